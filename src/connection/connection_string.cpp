@@ -1,0 +1,108 @@
+#include "connection/connection_string.h"
+
+#include "search/errors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace tabuscan {
+
+const std::string kDesignTimeConnectionString =
+    "Provider=MSDASQL.1;Password=314;Persist Security Info=True;User ID=Adm;Data Source=Z2003;Initial Catalog=Z2003";
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\n";
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool IsOdbcProvider(std::string_view provider)
+{
+    const std::string name = Lower(provider);
+    return name == "msdasql" || name == "msdasql.1";
+}
+
+std::map<std::string, std::string> ReadPairs(std::string_view text)
+{
+    std::map<std::string, std::string> pairs;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto equals = text.find('=', pos);
+        const auto semicolon = text.find(';', pos);
+        if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
+            if (!Trimmed(text.substr(pos, semicolon - pos)).empty())
+                throw Error("Connection string: a part without \"=\": " + std::string(text.substr(pos, semicolon - pos)));
+            pos = semicolon == std::string_view::npos ? text.size() : semicolon + 1;
+            continue;
+        }
+        const std::string key = Lower(Trimmed(text.substr(pos, equals - pos)));
+        pos = std::min(text.find_first_not_of(kBlanks, equals + 1), text.size());
+        std::string value;
+        if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
+            const char quote = text[pos++];
+            for (;; ++pos) {
+                if (pos >= text.size())
+                    throw Error("Connection string: the value of \"" + key + "\" has no closing quote");
+                if (text[pos] == quote) {
+                    if (pos + 1 < text.size() && text[pos + 1] == quote) {
+                        value += quote;
+                        ++pos;
+                        continue;
+                    }
+                    break;
+                }
+                value += text[pos];
+            }
+            const auto end = text.find(';', ++pos);
+            if (!Trimmed(text.substr(pos, end - pos)).empty())
+                throw Error("Connection string: text after the quoted value of \"" + key + "\"");
+            pos = end == std::string_view::npos ? text.size() : end + 1;
+        } else {
+            const auto end = text.find(';', pos);
+            value = Trimmed(text.substr(pos, end - pos));
+            pos = end == std::string_view::npos ? text.size() : end + 1;
+        }
+        pairs[key] = std::move(value);
+    }
+    return pairs;
+}
+
+std::string ValueOf(const std::map<std::string, std::string>& pairs, const std::string& key)
+{
+    const auto found = pairs.find(key);
+    return found == pairs.end() ? std::string() : found->second;
+}
+
+} // namespace
+
+ConnectionSettings ParseConnectionString(std::string_view text)
+{
+    const auto pairs = ReadPairs(text);
+    ConnectionSettings settings;
+    settings.provider = ValueOf(pairs, "provider");
+    if (!settings.provider.empty() && !IsOdbcProvider(settings.provider))
+        throw Error("Provider \"" + settings.provider + "\" is not supported: only MSDASQL.1, the provider for ODBC data sources");
+    settings.dataSource = ValueOf(pairs, "data source");
+    settings.userId = ValueOf(pairs, "user id");
+    settings.password = ValueOf(pairs, "password");
+    if (pairs.contains("initial catalog"))
+        settings.initialCatalog = ValueOf(pairs, "initial catalog");
+    return settings;
+}
+
+} // namespace tabuscan

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tabuscan {
+
+// Every failure of the tool is an Error carrying the text the user is shown.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A refusal by the query component itself, e.g. a change it cannot make while open.
+class DatabaseError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace tabuscan

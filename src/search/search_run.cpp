@@ -1,0 +1,86 @@
+#include "search/search_run.h"
+
+#include "search/query.h"
+#include "search/search_view.h"
+#include "search/statements.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tabuscan {
+namespace {
+
+void OpenStatement(Query& query, const std::string& statement, RowsWanted rows)
+{
+    query.ClearStatement();
+    query.AppendStatementLine(statement);
+    query.Open(rows);
+}
+
+// Reads the "name" column of every row, letting the window breathe before each
+// row. The next row is taken only while the count says one remains.
+template <typename Consume>
+void ForEachName(Query& query, SearchView& view, Consume consume)
+{
+    query.First();
+    const long rowCount = query.RecordCount();
+    for (long k = 1; k <= rowCount; ++k) {
+        view.Yield();
+        consume(query.FieldText("name"));
+        if (k < query.RecordCount())
+            query.Next();
+    }
+}
+
+void Probe(Query& query, SearchView& view, const std::string& columnRef)
+{
+    try {
+        try {
+            query.ClearStatement();
+            view.Yield();
+            query.AppendStatementLine(ComposeProbeStatement(columnRef, view.SearchText()));
+            query.Open(RowsWanted::AnyRow);
+            if (query.RecordCount() > 0) {
+                view.Yield();
+                view.AppendLine(columnRef);
+            }
+        } catch (...) {
+            query.Close();
+            throw;
+        }
+        query.Close();
+    } catch (const std::exception& e) {
+        view.AppendLine(ComposeErrorLine(columnRef, e.what()));
+    }
+}
+
+} // namespace
+
+void RunSearch(Query& query, SearchView& view)
+{
+    view.SetProgressVisible(true);
+    std::vector<std::string> tableNames;
+    std::vector<std::string> columnRefs;
+
+    OpenStatement(query, TableListStatement(), RowsWanted::All);
+    ForEachName(query, view, [&](std::string name) { tableNames.push_back(std::move(name)); });
+
+    for (const std::string& table : tableNames) {
+        OpenStatement(query, ComposeColumnListStatement(table), RowsWanted::All);
+        ForEachName(query, view, [&](const std::string& column) { columnRefs.push_back(ComposeColumnRef(table, column)); });
+    }
+
+    const int count = static_cast<int>(columnRefs.size());
+    view.SetProgressMax(count);
+    for (int i = 0; i < count; ++i) {
+        view.SetProgressPosition(i);
+        Probe(query, view, columnRefs[static_cast<std::size_t>(i)]);
+    }
+
+    view.SetProgressVisible(false);
+    query.Close();
+}
+
+} // namespace tabuscan

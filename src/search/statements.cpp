@@ -1,0 +1,179 @@
+#include "search/statements.h"
+
+#include "search/errors.h"
+#include "search/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace tabuscan {
+namespace {
+
+constexpr std::string_view kColumnRefOpen = ".[";
+constexpr std::string_view kColumnRefClose = "]";
+constexpr std::string_view kErrorMarker = "********* Chyba:";
+
+// T-SQL reserved keywords, upper case and sorted for binary search: such a
+// table name cannot stand bare.
+constexpr auto kReservedKeywords = std::to_array<std::string_view>({
+    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN",
+    "BETWEEN", "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT",
+    "CLOSE", "CLUSTERED", "COALESCE", "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT",
+    "CONTAINS", "CONTAINSTABLE", "CONTINUE", "CONVERT", "CREATE", "CROSS", "CURRENT",
+    "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATABASE",
+    "DBCC", "DEALLOCATE", "DECLARE", "DEFAULT", "DELETE", "DENY", "DESC", "DISK", "DISTINCT",
+    "DISTRIBUTED", "DOUBLE", "DROP", "DUMP", "ELSE", "END", "ERRLVL", "ESCAPE", "EXCEPT", "EXEC",
+    "EXECUTE", "EXISTS", "EXIT", "EXTERNAL", "FETCH", "FILE", "FILLFACTOR", "FOR", "FOREIGN",
+    "FREETEXT", "FREETEXTTABLE", "FROM", "FULL", "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING",
+    "HOLDLOCK", "IDENTITY", "IDENTITYCOL", "IDENTITY_INSERT", "IF", "IN", "INDEX", "INNER",
+    "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "KEY", "KILL", "LEFT", "LIKE", "LINENO", "LOAD",
+    "MERGE", "NATIONAL", "NOCHECK", "NONCLUSTERED", "NOT", "NULL", "NULLIF", "OF", "OFF",
+    "OFFSETS", "ON", "OPEN", "OPENDATASOURCE", "OPENQUERY", "OPENROWSET", "OPENXML", "OPTION",
+    "OR", "ORDER", "OUTER", "OVER", "PERCENT", "PIVOT", "PLAN", "PRECISION", "PRIMARY", "PRINT",
+    "PROC", "PROCEDURE", "PUBLIC", "RAISERROR", "READ", "READTEXT", "RECONFIGURE", "REFERENCES",
+    "REPLICATION", "RESTORE", "RESTRICT", "RETURN", "REVERT", "REVOKE", "RIGHT", "ROLLBACK",
+    "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA", "SECURITYAUDIT", "SELECT",
+    "SEMANTICKEYPHRASETABLE", "SEMANTICSIMILARITYDETAILSTABLE", "SEMANTICSIMILARITYTABLE",
+    "SESSION_USER", "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS", "SYSTEM_USER", "TABLE",
+    "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION", "TRIGGER", "TRUNCATE",
+    "TRY_CONVERT", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER",
+    "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "WITHIN",
+    "WRITETEXT",
+});
+
+bool IsReservedKeyword(std::string_view name)
+{
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return std::binary_search(kReservedKeywords.begin(), kReservedKeywords.end(), upper);
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Letters a bare name may hold: ASCII, and the Latin, Greek and Cyrillic letter
+// blocks. Rarer letters fall to the brackets, which are always correct.
+bool IsNameLetter(char32_t c)
+{
+    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'))
+        return true;
+    if (c >= 0xC0 && c <= 0x24F)
+        return c != 0xD7 && c != 0xF7;
+    return (c >= 0x386 && c <= 0x3FF && c != 0x387) || (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x52F);
+}
+
+bool CanStandBare(std::string_view name)
+{
+    if (name.empty() || IsReservedKeyword(name))
+        return false;
+    std::size_t pos = 0;
+    const char32_t first = NextCodePoint(name, pos);
+    if (!IsNameLetter(first) && first != U'_')
+        return false;
+    while (pos < name.size()) {
+        const char32_t c = NextCodePoint(name, pos);
+        const bool allowed = IsNameLetter(c) || (c >= U'0' && c <= U'9') || c == U'_' || c == U'@' || c == U'#' || c == U'$';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+std::string Doubled(std::string_view text, char mark)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        out += c;
+        if (c == mark)
+            out += c;
+    }
+    return out;
+}
+
+// A string literal; non-ASCII text goes as a Unicode literal so that it does
+// not pass through the database's code page on its way to a Unicode column.
+std::string Literal(std::string_view text)
+{
+    return (IsAscii(text) ? "'" : "N'") + Doubled(text, '\'') + "'";
+}
+
+std::string Bracketed(std::string_view name)
+{
+    return "[" + Doubled(name, ']') + "]";
+}
+
+// A table name as the probe writes it: each "."-separated part bare where a
+// bare name can hold it, else in brackets.
+std::string TableName(std::string_view dottedName)
+{
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const auto dot = dottedName.find('.', start);
+        const auto part = dottedName.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        out += part.empty() || CanStandBare(part) ? std::string(part) : Bracketed(part);
+        if (dot == std::string_view::npos)
+            return out;
+        out += '.';
+        start = dot + 1;
+    }
+}
+
+} // namespace
+
+std::string TableListStatement()
+{
+    return "select name from sys.tables";
+}
+
+std::string ComposeColumnListStatement(std::string_view table)
+{
+    return "select name from sys.syscolumns where collation is not null and (id = object_id(" + Literal(table) + "))";
+}
+
+std::string ComposeColumnRef(std::string_view table, std::string_view column)
+{
+    std::string ref(table);
+    ref += kColumnRefOpen;
+    ref += column;
+    ref += kColumnRefClose;
+    return ref;
+}
+
+std::string TableOfColumnRef(std::string_view columnRef)
+{
+    const auto dot = columnRef.find('.');
+    return dot == std::string_view::npos ? std::string() : std::string(columnRef.substr(0, dot));
+}
+
+std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText)
+{
+    // A table name holding "." leaves a part of it between the cut and the
+    // column's ".[": it belongs to the name as the reference writes it.
+    const std::string table = TableOfColumnRef(columnRef);
+    const auto columnOpen = columnRef.find(kColumnRefOpen, table.size());
+    if (columnOpen == std::string_view::npos || !columnRef.ends_with(kColumnRefClose)
+        || columnRef.size() < columnOpen + kColumnRefOpen.size() + kColumnRefClose.size())
+        throw Error("Not a column reference: " + std::string(columnRef));
+    const auto columnStart = columnOpen + kColumnRefOpen.size();
+    const auto column = columnRef.substr(columnStart, columnRef.size() - columnStart - kColumnRefClose.size());
+    const std::string qualified = TableName(columnRef.substr(0, columnOpen)) + "." + Bracketed(column);
+    std::string pattern = "%";
+    pattern += searchText;
+    pattern += "%";
+    return "select " + qualified + " from " + TableName(table) + " where " + qualified + " like " + Literal(pattern);
+}
+
+std::string ComposeErrorLine(std::string_view columnRef, std::string_view message)
+{
+    std::string line(columnRef);
+    line += kErrorMarker;
+    line += message;
+    return line;
+}
+
+} // namespace tabuscan
