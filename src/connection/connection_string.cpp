@@ -1,6 +1,7 @@
 #include "connection/connection_string.h"
 
 #include "search/errors.h"
+#include "search/query.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,7 +89,35 @@ std::string ValueOf(const std::map<std::string, std::string>& pairs, const std::
     return found == pairs.end() ? std::string() : found->second;
 }
 
+// Written so that ReadPairs gives it back unchanged.
+std::string Value(std::string_view value)
+{
+    const bool needsQuotes = value.find_first_of(";=\"'") != std::string_view::npos
+                             || (!value.empty() && (kBlanks.find(value.front()) != std::string_view::npos
+                                                    || kBlanks.find(value.back()) != std::string_view::npos));
+    if (!needsQuotes)
+        return std::string(value);
+    std::string quoted = "\"";
+    for (char c : value) {
+        quoted += c;
+        if (c == '"')
+            quoted += c;
+    }
+    return quoted + "\"";
+}
+
 } // namespace
+
+std::string ConnectionStringFor(std::string_view dataSource, std::string_view login, std::string_view password)
+{
+    return "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + Value(login) + ";Password=" + Value(password)
+           + ";Data Source=" + Value(dataSource);
+}
+
+void ComposeConnectionString(Query& query, std::string_view dataSource, std::string_view login, std::string_view password)
+{
+    query.SetConnectionString(ConnectionStringFor(dataSource, login, password));
+}
 
 ConnectionSettings ParseConnectionString(std::string_view text)
 {

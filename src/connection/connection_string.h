@@ -6,6 +6,8 @@
 
 namespace tabuscan {
 
+class Query;
+
 // The string the query component holds until the user first composes one.
 extern const std::string kDesignTimeConnectionString;
 
@@ -24,5 +26,16 @@ struct ConnectionSettings {
 // Throws Error when the string is malformed or names a provider other than
 // the one for ODBC data sources.
 ConnectionSettings ParseConnectionString(std::string_view text);
+
+// "Provider=MSDASQL.1;Persist Security Info=True;User ID=" login ";Password="
+// password ";Data Source=" data source. A value that holds ";", "=", a quote,
+// or a blank at either end is written in double quotes (a double quote inside
+// doubled), so that it reads back whole; any other value goes in as it is.
+std::string ConnectionStringFor(std::string_view dataSource, std::string_view login, std::string_view password);
+
+// Sets ConnectionStringFor(...) on the query. Throws DatabaseError when the
+// text differs from the one the query holds while it is open.
+void ComposeConnectionString(Query& query, std::string_view dataSource, std::string_view login,
+                             std::string_view password);
 
 } // namespace tabuscan
