@@ -1,7 +1,8 @@
-// Runs a whole search on a database twice, each in a child process of its own:
+// Runs a whole search on a database several ways, each in a child process of its own:
 // once with RunSearch over the ODBC query component, once as a bare ODBC loop
 // that issues the same statements and reads no more than the design needs (the
-// floor). Prints wall time and peak memory of both, side by side.
+// floor), also with the driver asked for one row per probe, as our component
+// does. Prints wall time and peak memory side by side.
 //
 //   search_bench DSN LOGIN PASSWORD SEARCH_TEXT [REPEATS]
 
@@ -85,7 +86,7 @@ std::vector<std::string> Names(SQLHSTMT statement, const std::string& text)
     return names;
 }
 
-long BareLoop(const Settings& s)
+long BareLoop(const Settings& s, bool oneRowPerProbe)
 {
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
@@ -105,6 +106,7 @@ long BareLoop(const Settings& s)
             columnRefs.push_back(ComposeColumnRef(table, column));
     long lines = 0;
     for (const auto& ref : columnRefs) {
+        SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(oneRowPerProbe ? 1 : 0), 0);
         const SQLRETURN rc = ExecDirect(statement, ComposeProbeStatement(ref, s.searchText));
         if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
             if (SQLFetch(statement) == SQL_SUCCESS)
@@ -179,16 +181,19 @@ int main(int argc, char** argv)
     const Settings settings{argv[1], argv[2], argv[3], argv[4]};
     const int repeats = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
     try {
-        std::vector<Figures> floor, ours;
-        for (int i = 0; i < repeats; ++i) { // alternate, so that both meet the same server state
-            floor.push_back(InChild([&] { return BareLoop(settings); }));
+        std::vector<Figures> floor, floorOneRow, ours;
+        for (int i = 0; i < repeats; ++i) { // alternate, so that all meet the same server state
+            floor.push_back(InChild([&] { return BareLoop(settings, false); }));
+            floorOneRow.push_back(InChild([&] { return BareLoop(settings, true); }));
             ours.push_back(InChild([&] { return OurRun(settings); }));
         }
-        const Figures f = Median(floor), o = Median(ours);
-        std::printf("median of %d runs     wall s   peak RSS MiB   lines\n", repeats);
-        std::printf("bare ODBC loop      %8.3f   %12.1f   %5ld\n", f.seconds, f.peakMiB, f.lines);
-        std::printf("RunSearch           %8.3f   %12.1f   %5ld\n", o.seconds, o.peakMiB, o.lines);
-        std::printf("RunSearch / floor   %8.3f   %12.3f\n", o.seconds / f.seconds, o.peakMiB / f.peakMiB);
+        const Figures f = Median(floor), f1 = Median(floorOneRow), o = Median(ours);
+        std::printf("median of %d runs               wall s   peak RSS MiB   lines\n", repeats);
+        std::printf("bare ODBC loop                %8.3f   %12.1f   %5ld\n", f.seconds, f.peakMiB, f.lines);
+        std::printf("bare loop, one row per probe  %8.3f   %12.1f   %5ld\n", f1.seconds, f1.peakMiB, f1.lines);
+        std::printf("RunSearch                     %8.3f   %12.1f   %5ld\n", o.seconds, o.peakMiB, o.lines);
+        std::printf("RunSearch / bare loop         %8.3f   %12.3f\n", o.seconds / f.seconds, o.peakMiB / f.peakMiB);
+        std::printf("RunSearch / one-row loop      %8.3f   %12.3f\n", o.seconds / f1.seconds, o.peakMiB / f1.peakMiB);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "search_bench: %s\n", e.what());
         return 1;

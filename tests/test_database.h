@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/query.h"
+
 #include <string>
 
 // The data sources and logins that scripts/dbserver sets up for the tests.
@@ -15,6 +17,18 @@ inline std::string ConnectionStringTo(const std::string& dataSource, const std::
 {
     return "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + login + ";Password=" + password
            + ";Data Source=" + dataSource;
+}
+
+// Runs one statement and gives the "name" column of its first row.
+inline std::string FirstName(Query& query, const std::string& statement)
+{
+    query.ClearStatement();
+    query.AppendStatementLine(statement);
+    query.Open(RowsWanted::All);
+    query.First();
+    std::string value = query.FieldText("name");
+    query.Close();
+    return value;
 }
 
 } // namespace tabuscan::test

@@ -127,6 +127,11 @@ void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value, const char* ca
     Check(SQLSetStmtAttrW(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0), SQL_HANDLE_STMT, get(), call);
 }
 
+bool Statement::TrySetAttribute(SQLINTEGER attribute, SQLULEN value) noexcept
+{
+    return Succeeded(SQLSetStmtAttrW(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0));
+}
+
 void Statement::ExecDirect(const std::string& text)
 {
     std::u16string wide = ToUtf16(text);

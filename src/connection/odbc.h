@@ -104,6 +104,8 @@ public:
     SQLHSTMT get() const noexcept { return m_handle.get(); }
 
     void SetAttribute(SQLINTEGER attribute, SQLULEN value, const char* call);
+    // For attributes that only speed things up: false when the driver refuses.
+    bool TrySetAttribute(SQLINTEGER attribute, SQLULEN value) noexcept;
     void ExecDirect(const std::string& text);
     SQLSMALLINT ColumnCount() const;
     std::string ColumnName(SQLUSMALLINT column) const;

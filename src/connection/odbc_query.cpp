@@ -58,6 +58,11 @@ void OdbcQuery::Open(RowsWanted rows)
     }
     Statement statement(*m_connection);
     statement.SetAttribute(SQL_ATTR_QUERY_TIMEOUT, kStatementTimeoutSeconds, "SQLSetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)");
+    // Asking the driver for one row lets it stop the server after the first
+    // match (FreeTDS: SET ROWCOUNT; MariaDB: the result is cut at the server).
+    // A driver without the attribute still gives the right answer, only later.
+    if (rows == RowsWanted::AnyRow)
+        statement.TrySetAttribute(SQL_ATTR_MAX_ROWS, 1);
     statement.ExecDirect(StatementText());
     const SQLSMALLINT columnCount = statement.ColumnCount();
     if (columnCount == 0)

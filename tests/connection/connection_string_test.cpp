@@ -1,10 +1,14 @@
 #include "connection/connection_string.h"
+#include "connection/odbc_query.h"
 #include "search/errors.h"
+#include "test_database.h"
 
 #include <gtest/gtest.h>
 
 namespace tabuscan {
 namespace {
+
+using test::FirstName;
 
 TEST(ParseConnectionString, ReadsTheValuesByTheConnectionStringSyntax)
 {
@@ -52,6 +56,76 @@ TEST(ParseConnectionString, RefusesWhatItCannotRead)
         EXPECT_THROW(ParseConnectionString(text), Error) << text;
     EXPECT_NO_THROW(ParseConnectionString("provider=msdasql;Data Source=x"));
     EXPECT_NO_THROW(ParseConnectionString("Data Source=x")) << "the ODBC provider is the default";
+}
+
+TEST(ConnectionStringFor, WritesTheFivePairsAndQuotesOnlyWhatWouldNotReadBack)
+{
+    struct Row { const char* dataSource; const char* login; const char* password; const char* want; };
+    const Row rows[] = {
+        {"", "", "", "Provider=MSDASQL.1;Persist Security Info=True;User ID=;Password=;Data Source="},
+        {"Sales", "sa", "pw", "Provider=MSDASQL.1;Persist Security Info=True;User ID=sa;Password=pw;Data Source=Sales"},
+        {"Účetnictví 2024", "Jiří", "žluťoučký kůň",
+         "Provider=MSDASQL.1;Persist Security Info=True;User ID=Jiří;Password=žluťoučký kůň;Data Source=Účetnictví 2024"},
+        {"x", " sa", "pw ", "Provider=MSDASQL.1;Persist Security Info=True;User ID=\" sa\";Password=\"pw \";Data Source=x"},
+        {"x", "sa", "a;b=c\"d e",
+         "Provider=MSDASQL.1;Persist Security Info=True;User ID=sa;Password=\"a;b=c\"\"d e\";Data Source=x"},
+        {"x", "sa", "x;Data Source=other",
+         "Provider=MSDASQL.1;Persist Security Info=True;User ID=sa;Password=\"x;Data Source=other\";Data Source=x"},
+        {"x", "it's", "=", "Provider=MSDASQL.1;Persist Security Info=True;User ID=\"it's\";Password=\"=\";Data Source=x"},
+    };
+    for (const auto& r : rows) {
+        const std::string text = ConnectionStringFor(r.dataSource, r.login, r.password);
+        EXPECT_EQ(text, r.want);
+        const ConnectionSettings settings = ParseConnectionString(text);
+        EXPECT_EQ(settings.dataSource, r.dataSource) << text;
+        EXPECT_EQ(settings.userId, r.login) << text;
+        EXPECT_EQ(settings.password, r.password) << text;
+    }
+}
+
+TEST(ComposeConnectionString, AQuotedPasswordReachesTheServerWhole)
+{
+    OdbcQuery query("ADOQuery1");
+    ComposeConnectionString(query, test::kFixtureSource, "oddly", "a;b=c\"d e");
+    EXPECT_EQ(FirstName(query, "select current_user() as name"), "oddly@127.0.0.1");
+}
+
+TEST(ComposeConnectionString, AChangeWhileClosedConnectsAfreshWithTheNewLogin)
+{
+    OdbcQuery query("ADOQuery1");
+    ComposeConnectionString(query, test::kFixtureSource, test::kLogin, test::kPassword);
+    const std::string firstId = FirstName(query, "select connection_id() as name");
+    EXPECT_EQ(FirstName(query, "select current_user() as name"), "tabuscan@127.0.0.1");
+
+    ComposeConnectionString(query, test::kFixtureSource, test::kLogin, test::kPassword);
+    EXPECT_EQ(FirstName(query, "select connection_id() as name"), firstId) << "equal text keeps the connection";
+
+    ComposeConnectionString(query, test::kFixtureSource, "oddly", "a;b=c\"d e");
+    EXPECT_NE(FirstName(query, "select connection_id() as name"), firstId);
+    EXPECT_EQ(FirstName(query, "select current_user() as name"), "oddly@127.0.0.1");
+}
+
+TEST(ComposeConnectionString, AChangeWhileAResultIsOpenIsRefused)
+{
+    OdbcQuery query("ADOQuery1");
+    ComposeConnectionString(query, test::kFixtureSource, test::kLogin, test::kPassword);
+    const std::string held = query.ConnectionString();
+    const std::string id = FirstName(query, "select connection_id() as name");
+    query.ClearStatement();
+    query.AppendStatementLine("select name from sys.tables");
+    query.Open(RowsWanted::All);
+
+    EXPECT_NO_THROW(ComposeConnectionString(query, test::kFixtureSource, test::kLogin, test::kPassword));
+    try {
+        ComposeConnectionString(query, test::kFixtureSource, test::kLogin, "tabuscan-p");
+        FAIL() << "a keystroke in the password while open must be refused";
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "ADOQuery1: Cannot perform this operation on an open dataset");
+    }
+    EXPECT_TRUE(query.Active());
+    EXPECT_EQ(query.ConnectionString(), held);
+    query.Close();
+    EXPECT_EQ(FirstName(query, "select connection_id() as name"), id);
 }
 
 } // namespace

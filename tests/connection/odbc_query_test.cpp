@@ -10,19 +10,8 @@ namespace tabuscan {
 namespace {
 
 using test::ConnectionStringTo;
+using test::FirstName;
 using test::kFixtureSource;
-
-// Runs one statement and gives the "name" column of its first row.
-std::string FirstName(Query& query, const std::string& statement)
-{
-    query.ClearStatement();
-    query.AppendStatementLine(statement);
-    query.Open(RowsWanted::All);
-    query.First();
-    std::string value = query.FieldText("name");
-    query.Close();
-    return value;
-}
 
 std::string ConnectionId(Query& query)
 {

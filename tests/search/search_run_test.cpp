@@ -1,5 +1,6 @@
 #include "search/search_run.h"
 
+#include "connection/connection_string.h"
 #include "connection/odbc.h"
 #include "connection/odbc_query.h"
 #include "search/search_view.h"
@@ -158,6 +159,30 @@ TEST(RunSearch, ReadsTheSearchTextAfreshForEveryProbe)
     };
     RunSearch(query, changed);
     EXPECT_EQ(ResultLines(changed.lines), std::set<std::string>{}) << "Customers.[City] was probed before the change";
+}
+
+TEST(RunSearch, AConnectionChangeWhileTheRunYieldsCountsOnlyWhileTheQueryIsClosed)
+{
+    OdbcQuery query("ADOQuery1", ConnectionStringTo(test::kFixtureSource));
+    RecordingView view(query, "abc");
+    std::vector<std::string> refusals;
+    view.onYield = [&](int yieldNumber) {
+        // At the first table row the query is open: refused, and the run goes on.
+        // At the yield before the second probe it is closed: taken at once.
+        const std::string password = yieldNumber == 1 ? "first" : "wrong";
+        if (yieldNumber != 1 && yieldNumber != kFixtureTables + static_cast<int>(kFixtureColumnRefs.size()) + 2)
+            return;
+        try {
+            ComposeConnectionString(query, test::kFixtureSource, test::kLogin, password);
+        } catch (const DatabaseError& e) {
+            refusals.push_back(e.what());
+        }
+    };
+    RunSearch(query, view);
+    EXPECT_EQ(refusals, std::vector<std::string>{"ADOQuery1: Cannot perform this operation on an open dataset"});
+    ASSERT_EQ(view.lines.size(), kFixtureColumnRefs.size()) << "the first probe's error, then one error per probe";
+    for (std::size_t i = 1; i < kFixtureColumnRefs.size(); ++i)
+        EXPECT_TRUE(IsErrorLineFor(view.lines[i], kFixtureColumnRefs[i], "(using password: YES)")) << view.lines[i];
 }
 
 TEST(RunSearch, AnEmptyDatabaseShowsAndHidesTheBarAndWritesNothing)
