@@ -24,22 +24,13 @@ public:
     }
     void Clear() override
     {
-        m_box.SelectQuietly(-1);
-        const QScopedValueRollback quiet(m_box.m_quiet, true);
-        const QString text = m_box.currentText();
-        m_box.clear();
-        m_box.setEditText(text);
+        m_box.KeepingText([&] { m_box.clear(); });
     }
     void Append(const std::string& text) override
     {
         if (m_box.count() >= m_box.maxCount())
             throw tabuscan::Error("Unable to insert a line");
-        const int selected = m_box.currentIndex();
-        {
-            const QScopedValueRollback quiet(m_box.m_quiet, true);
-            m_box.addItem(QString::fromStdString(text));
-        }
-        m_box.SelectQuietly(selected);
+        m_box.KeepingText([&] { m_box.addItem(QString::fromStdString(text)); });
     }
 
 private:
@@ -83,16 +74,20 @@ bool DataSourceComboBox::eventFilter(QObject* watched, QEvent* event)
     return QComboBox::eventFilter(watched, event);
 }
 
-// Selects the entry (or none) and keeps the text and the caret as they are.
-void DataSourceComboBox::SelectQuietly(int index)
+// Makes a change to the list or the selection that the user did not make,
+// keeping the text and the caret, and reporting nothing. An entry selected
+// before stays selected only if the change keeps it.
+void DataSourceComboBox::KeepingText(const std::function<void()>& change)
 {
-    if (index == currentIndex())
-        return;
     const QScopedValueRollback quiet(m_quiet, true);
     const QString text = lineEdit()->text();
     const int caret = lineEdit()->cursorPosition();
-    setCurrentIndex(index);
-    if (index < 0) {
+    const QString selected = currentIndex() < 0 ? QString() : itemText(currentIndex());
+    change();
+    // Qt selects the first entry put into an empty list.
+    if (currentIndex() >= 0 && (selected.isNull() || itemText(currentIndex()) != selected))
+        setCurrentIndex(-1);
+    if (lineEdit()->text() != text) {
         lineEdit()->setText(text);
         lineEdit()->setCursorPosition(caret);
     }
@@ -108,7 +103,7 @@ void DataSourceComboBox::OnTextEdited(const QString& text)
                 match = i;
     m_typedCharacter = false;
     if (match < 0) {
-        SelectQuietly(-1);
+        KeepingText([&] { setCurrentIndex(-1); });
         emit changed();
         return;
     }

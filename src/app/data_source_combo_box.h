@@ -4,6 +4,9 @@
 
 #include <QComboBox>
 
+#include <functional>
+#include <memory>
+
 // The data source field: an editable drop-down list whose selected entry, never
 // its typed text, names the data source. A typed character completes the text
 // to the first entry that begins with it (case ignored) and selects that
@@ -32,7 +35,7 @@ private:
     friend class ItemList;
 
     void OnTextEdited(const QString& text);
-    void SelectQuietly(int index);
+    void KeepingText(const std::function<void()>& change);
 
     std::unique_ptr<ItemList> m_items;
     bool m_quiet = false;
