@@ -45,6 +45,9 @@ DataSourceComboBox::DataSourceComboBox(QWidget* parent)
     setInsertPolicy(QComboBox::NoInsert);
     // The completion below replaces the line edit's own, which selects nothing.
     setCompleter(nullptr);
+    // Keys reach the line edit directly or through the box, which hands them on
+    // past the line edit's filters: watch both.
+    installEventFilter(this);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, &DataSourceComboBox::OnTextEdited);
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
@@ -67,7 +70,7 @@ std::string DataSourceComboBox::SelectedEntry() const
 
 bool DataSourceComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == this || watched == lineEdit()) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         m_typedCharacter = !key->text().isEmpty() && key->text().front().isPrint();
     }

@@ -216,20 +216,20 @@ private slots:
     {
         Combo()->setFocus();
         Combo()->lineEdit()->selectAll();
-        Type(Combo()->lineEdit(), "TABUSCAN-E");
+        Type(Combo(), "TABUSCAN-E");
         QCOMPARE(Combo()->currentIndex(), 1);
         QCOMPARE(Combo()->currentText(), QStringLiteral("tabuscan-empty"));
         QCOMPARE(Combo()->lineEdit()->selectedText(), QStringLiteral("mpty"));
         QVERIFY(m_form->ADOQuery1.ConnectionString().ends_with(";Data Source=tabuscan-empty"));
 
-        QTest::keyClick(Combo()->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClick(Combo(), Qt::Key_Backspace);
         QCOMPARE(Combo()->currentIndex(), -1);
         QCOMPARE(Combo()->currentText(), QStringLiteral("tabuscan-e"));
         QVERIFY(m_form->ADOQuery1.ConnectionString().ends_with(";Data Source="));
 
         // A name typed whole that no entry begins with never becomes the data source.
         Combo()->lineEdit()->selectAll();
-        Type(Combo()->lineEdit(), "Z2003");
+        Type(Combo(), "Z2003");
         QCOMPARE(Combo()->currentIndex(), -1);
         QCOMPARE(Combo()->currentText(), QStringLiteral("Z2003"));
         QCOMPARE(m_form->ADOQuery1.ConnectionString(), tabuscan::ConnectionStringFor("", "", ""));
