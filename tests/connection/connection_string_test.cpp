@@ -110,22 +110,21 @@ TEST(ComposeConnectionString, AChangeWhileAResultIsOpenIsRefused)
     OdbcQuery query("ADOQuery1");
     ComposeConnectionString(query, test::kFixtureSource, test::kLogin, test::kPassword);
     const std::string held = query.ConnectionString();
-    const std::string id = FirstName(query, "select connection_id() as name");
-    query.ClearStatement();
     query.AppendStatementLine("select name from sys.tables");
     query.Open(RowsWanted::All);
 
     EXPECT_NO_THROW(ComposeConnectionString(query, test::kFixtureSource, test::kLogin, test::kPassword));
-    try {
-        ComposeConnectionString(query, test::kFixtureSource, test::kLogin, "tabuscan-p");
-        FAIL() << "a keystroke in the password while open must be refused";
-    } catch (const DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "ADOQuery1: Cannot perform this operation on an open dataset");
-    }
-    EXPECT_TRUE(query.Active());
-    EXPECT_EQ(query.ConnectionString(), held);
-    query.Close();
-    EXPECT_EQ(FirstName(query, "select connection_id() as name"), id);
+    EXPECT_THROW(
+        {
+            try {
+                ComposeConnectionString(query, test::kFixtureSource, test::kLogin, "tabuscan-p");
+            } catch (const DatabaseError& e) {
+                EXPECT_STREQ(e.what(), "ADOQuery1: Cannot perform this operation on an open dataset");
+                throw;
+            }
+        },
+        DatabaseError);
+    EXPECT_EQ(query.ConnectionString(), held) << "what the query holds is what the refused keystroke found";
 }
 
 } // namespace

@@ -7,16 +7,18 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace tabuscan {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The driver manager's trace shows the attributes every statement was given,
-// whatever the driver makes of them. Tracing is read from odbcinst.ini when the
-// first environment of the process is made: this test runs in a process of its own.
-TEST(StatementTimeout, EveryStatementAsksTheDriverForThirtySeconds)
+// The driver manager's trace shows the attributes the connection and every
+// statement were given, whatever the driver makes of them. Tracing is read from
+// odbcinst.ini when the first environment of the process is made: this test
+// runs in a process of its own.
+TEST(Timeouts, ConnectingAsksForFifteenSecondsAndEveryStatementForThirty)
 {
     const char* system = std::getenv("ODBCSYSINI");
     ASSERT_NE(system, nullptr);
@@ -41,13 +43,18 @@ TEST(StatementTimeout, EveryStatementAsksTheDriverForThirtySeconds)
     std::stringstream trace;
     trace << std::ifstream(traceFile).rdbuf();
     const std::string text = trace.str();
-    int timeouts = 0;
-    for (auto at = text.find("Attribute = SQL_ATTR_QUERY_TIMEOUT"); at != std::string::npos;
-         at = text.find("Attribute = SQL_ATTR_QUERY_TIMEOUT", at + 1)) {
-        EXPECT_EQ(text.substr(text.find("Value = ", at), 12), "Value = 0x1e");
-        ++timeouts;
-    }
-    EXPECT_EQ(timeouts, 2);
+    // The values each setting of the attribute passed, in order.
+    const auto valuesOf = [&](const std::string& attribute) {
+        std::vector<std::string> values;
+        for (auto at = text.find("Attribute = " + attribute); at != std::string::npos;
+             at = text.find("Attribute = " + attribute, at + 1)) {
+            const auto value = text.find("Value = ", at) + 8;
+            values.push_back(text.substr(value, text.find('\n', value) - value));
+        }
+        return values;
+    };
+    EXPECT_EQ(valuesOf("SQL_ATTR_LOGIN_TIMEOUT"), std::vector<std::string>{"0xf"});
+    EXPECT_EQ(valuesOf("SQL_ATTR_QUERY_TIMEOUT"), (std::vector<std::string>{"0x1e", "0x1e"}));
     fs::remove_all(traced);
 }
 
