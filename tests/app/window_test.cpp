@@ -184,6 +184,17 @@ private slots:
         QCOMPARE(Combo()->currentIndex(), 1);
     }
 
+    void aFullListReportsTheEntryItCouldNotTake()
+    {
+        Combo()->setMaxCount(1);
+        m_form->FormActivate();
+        QCOMPARE(Entries(), QStringList({"tabuscan-test"}));
+        QCOMPARE(m_errors.size(), 1u);
+        QCOMPARE(m_errors[0].text, QStringLiteral("Unable to insert a line."));
+        QCOMPARE(Combo()->currentText(), QStringLiteral("Vyberte MS SQL připojení"));
+        QVERIFY(Combo()->updatesEnabled());
+    }
+
     void tabMovesThroughTheControlsInOrder()
     {
         const QList<QWidget*> order = {Combo(), Edit("Edit1"), Edit("Edit2"), Edit("Edit3"), Memo(), Button()};
