@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -140,9 +141,10 @@ private slots:
         QCOMPARE(Combo()->currentIndex(), -1);
         QVERIFY(Combo()->isEditable());
         QCOMPARE(Combo()->maxVisibleItems(), 8);
-        QVERIFY(Edit("Edit1")->text().isEmpty());
-        QVERIFY(Edit("Edit2")->text().isEmpty());
-        QVERIFY(Edit("Edit3")->text().isEmpty());
+        for (const char* edit : {"Edit1", "Edit2", "Edit3"}) {
+            QVERIFY(Edit(edit)->text().isEmpty());
+            QCOMPARE(Edit(edit)->maxLength(), std::numeric_limits<int>::max());
+        }
         QVERIFY(Memo()->toPlainText().isEmpty());
         QCOMPARE(Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(Memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
