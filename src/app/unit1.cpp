@@ -21,6 +21,7 @@ static void InitResources()
 TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui((InitResources(), std::make_unique<Ui::TForm1>()))
 {
     m_ui->setupUi(this);
+    // The stored position: setupUi takes only the size of a top-level window.
     move(221, 192);
     // "MS Sans Serif" where it exists, else a sans-serif of the same pixel height.
     QFont font;
@@ -33,7 +34,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui((InitResources(), std::m
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
     setPalette(buttonFace);
-    m_ui->ComboBox1->setEditText(QStringLiteral("Vyberte MS SQL připojení"));
     m_ui->Button1->setFocus();
 }
 

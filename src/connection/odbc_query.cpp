@@ -58,9 +58,10 @@ void OdbcQuery::Open(RowsWanted rows)
     }
     Statement statement(*m_connection);
     statement.SetAttribute(SQL_ATTR_QUERY_TIMEOUT, kStatementTimeoutSeconds, "SQLSetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)");
-    // Asking the driver for one row lets it stop the server after the first
-    // match (FreeTDS: SET ROWCOUNT; MariaDB: the result is cut at the server).
-    // A driver without the attribute still gives the right answer, only later.
+    // Asking the driver for one row spares it the rest of the result: FreeTDS
+    // stops the server with SET ROWCOUNT, MariaDB's driver no longer reads every
+    // matching row into its memory. A driver without the attribute still gives
+    // the right answer, only later.
     if (rows == RowsWanted::AnyRow)
         statement.TrySetAttribute(SQL_ATTR_MAX_ROWS, 1);
     statement.ExecDirect(StatementText());
