@@ -6,6 +6,7 @@
 //
 //   search_bench DSN LOGIN PASSWORD SEARCH_TEXT [REPEATS]
 
+#include "connection/connection_string.h"
 #include "connection/odbc_query.h"
 #include "connection/utf16.h"
 #include "search/search_run.h"
@@ -52,8 +53,7 @@ private:
 
 long OurRun(const Settings& s)
 {
-    OdbcQuery query("ADOQuery1", "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + s.login + ";Password="
-                                     + s.password + ";Data Source=" + s.dataSource);
+    OdbcQuery query("ADOQuery1", ConnectionStringFor(s.dataSource, s.login, s.password));
     CountingView view(s.searchText);
     RunSearch(query, view);
     return view.lines;

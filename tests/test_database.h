@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/connection_string.h"
 #include "search/query.h"
 
 #include <string>
@@ -15,8 +16,7 @@ inline const std::string kPassword = "tabuscan-pw";
 inline std::string ConnectionStringTo(const std::string& dataSource, const std::string& login = kLogin,
                                       const std::string& password = kPassword)
 {
-    return "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + login + ";Password=" + password
-           + ";Data Source=" + dataSource;
+    return ConnectionStringFor(dataSource, login, password);
 }
 
 // Runs one statement and gives the "name" column of its first row.
