@@ -44,7 +44,7 @@ public:
     void SetProgressPosition(int) override {}
     std::string SearchText() const override { return m_searchText; }
     void AppendLine(const std::string&) override { ++lines; }
-    void Yield() override {}
+    void ProcessPendingEvents() override {}
     long lines = 0;
 
 private:

@@ -64,7 +64,7 @@ void TForm1::AppendLine(const std::string& line)
     m_ui->Memo1->appendPlainText(QString::fromStdString(line));
 }
 
-void TForm1::Yield()
+void TForm1::ProcessPendingEvents()
 {
     QCoreApplication::processEvents();
 }

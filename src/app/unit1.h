@@ -30,7 +30,7 @@ public:
     void SetProgressPosition(int position) override;
     std::string SearchText() const override;
     void AppendLine(const std::string& line) override;
-    void Yield() override;
+    void ProcessPendingEvents() override;
 
 public slots:
     void FormActivate();

@@ -27,7 +27,7 @@ void ForEachName(Query& query, SearchView& view, Consume consume)
     query.First();
     const long rowCount = query.RecordCount();
     for (long k = 1; k <= rowCount; ++k) {
-        view.Yield();
+        view.ProcessPendingEvents();
         consume(query.FieldText("name"));
         if (k < query.RecordCount())
             query.Next();
@@ -39,11 +39,11 @@ void Probe(Query& query, SearchView& view, const std::string& columnRef)
     try {
         try {
             query.ClearStatement();
-            view.Yield();
+            view.ProcessPendingEvents();
             query.AppendStatementLine(ComposeProbeStatement(columnRef, view.SearchText()));
             query.Open(RowsWanted::AnyRow);
             if (query.RecordCount() > 0) {
-                view.Yield();
+                view.ProcessPendingEvents();
                 view.AppendLine(columnRef);
             }
         } catch (...) {

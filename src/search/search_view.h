@@ -15,7 +15,7 @@ public:
     virtual void SetProgressPosition(int position) = 0;
     virtual std::string SearchText() const = 0;
     virtual void AppendLine(const std::string& line) = 0;
-    virtual void Yield() = 0;
+    virtual void ProcessPendingEvents() = 0;
 };
 
 } // namespace tabuscan

@@ -34,7 +34,7 @@ public:
         lines.push_back(line);
         events.push_back("line " + line);
     }
-    void Yield() override
+    void ProcessPendingEvents() override
     {
         events.push_back(m_query.Active() ? "yield open" : "yield closed");
         if (onYield)
