@@ -1,6 +1,7 @@
 #include "connection/connection_string.h"
 
 #include "search/errors.h"
+#include "search/quoting.h"
 #include "search/query.h"
 
 #include <algorithm>
@@ -95,23 +96,28 @@ std::string Value(std::string_view value)
     const bool needsQuotes = value.find_first_of(";=\"'") != std::string_view::npos
                              || (!value.empty() && (kBlanks.find(value.front()) != std::string_view::npos
                                                     || kBlanks.find(value.back()) != std::string_view::npos));
-    if (!needsQuotes)
-        return std::string(value);
-    std::string quoted = "\"";
-    for (char c : value) {
-        quoted += c;
-        if (c == '"')
-            quoted += c;
-    }
-    return quoted + "\"";
+    return needsQuotes ? Enclosed(value, '"', '"') : std::string(value);
+}
+
+// The provider and the login, then the pair that says what to connect to.
+std::string ComposedString(std::string_view login, std::string_view password, std::string_view targetKey,
+                           std::string_view target)
+{
+    return "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + Value(login) + ";Password=" + Value(password)
+           + ";" + std::string(targetKey) + "=" + Value(target);
 }
 
 } // namespace
 
 std::string ConnectionStringFor(std::string_view dataSource, std::string_view login, std::string_view password)
 {
-    return "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + Value(login) + ";Password=" + Value(password)
-           + ";Data Source=" + Value(dataSource);
+    return ComposedString(login, password, "Data Source", dataSource);
+}
+
+std::string DriverConnectionStringFor(std::string_view odbcConnectionString, std::string_view login,
+                                      std::string_view password)
+{
+    return ComposedString(login, password, "Extended Properties", odbcConnectionString);
 }
 
 void ComposeConnectionString(Query& query, std::string_view dataSource, std::string_view login, std::string_view password)
@@ -131,6 +137,8 @@ ConnectionSettings ParseConnectionString(std::string_view text)
     settings.password = ValueOf(pairs, "password");
     if (pairs.contains("initial catalog"))
         settings.initialCatalog = ValueOf(pairs, "initial catalog");
+    if (pairs.contains("extended properties"))
+        settings.extendedProperties = ValueOf(pairs, "extended properties");
     return settings;
 }
 

@@ -21,6 +21,8 @@ struct ConnectionSettings {
     std::string userId;
     std::string password;
     std::optional<std::string> initialCatalog;
+    // A whole ODBC connection string, used in place of the data source.
+    std::optional<std::string> extendedProperties;
 };
 
 // Throws Error when the string is malformed or names a provider other than
@@ -32,6 +34,11 @@ ConnectionSettings ParseConnectionString(std::string_view text);
 // or a blank at either end is written in double quotes (a double quote inside
 // doubled), so that it reads back whole; any other value goes in as it is.
 std::string ConnectionStringFor(std::string_view dataSource, std::string_view login, std::string_view password);
+
+// The same for a whole ODBC connection string (DSN-less, "Driver=...;Server=...;"),
+// carried as "Extended Properties" in place of the data source.
+std::string DriverConnectionStringFor(std::string_view odbcConnectionString, std::string_view login,
+                                      std::string_view password);
 
 // Sets ConnectionStringFor(...) on the query. Throws DatabaseError when the
 // text differs from the one the query holds while it is open.

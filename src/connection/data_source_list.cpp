@@ -27,7 +27,15 @@ constexpr SQLSMALLINT kDescriptionBufferSize = 1024;
 
 } // namespace
 
-void FillDataSourceList(StringList& list)
+SQLRETURN FetchDataSource(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameSize,
+                          SQLSMALLINT* nameLength, SQLCHAR* description, SQLSMALLINT descriptionSize,
+                          SQLSMALLINT* descriptionLength)
+{
+    return SQLDataSources(environment, direction, name, nameSize, nameLength, description, descriptionSize,
+                          descriptionLength);
+}
+
+void FillDataSourceList(StringList& list, DataSourceFetch fetch)
 {
     const UpdateBracket bracket(list);
     list.Clear();
@@ -44,8 +52,8 @@ void FillDataSourceList(StringList& list)
     for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
         SQLSMALLINT nameLength = 0;
         SQLSMALLINT descriptionLength = 0;
-        const SQLRETURN rc = SQLDataSources(environment.get(), direction, name.data(), kNameBufferSize, &nameLength,
-                                            description.data(), kDescriptionBufferSize, &descriptionLength);
+        const SQLRETURN rc = fetch(environment.get(), direction, name.data(), kNameBufferSize, &nameLength,
+                                   description.data(), kDescriptionBufferSize, &descriptionLength);
         // SQL_NO_DATA ends the list; an error ends it too, without an entry.
         if (!Succeeded(rc))
             return;

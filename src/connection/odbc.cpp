@@ -1,6 +1,7 @@
 #include "connection/odbc.h"
 
 #include "connection/utf16.h"
+#include "search/quoting.h"
 
 #include <algorithm>
 
@@ -87,29 +88,63 @@ Environment::Environment()
           SQL_HANDLE_ENV, get(), "SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION)");
 }
 
+std::string DriverConnectText(const ConnectTarget& target)
+{
+    std::string text = target.connectionString.value_or(std::string());
+    if (!text.empty() && !text.ends_with(';'))
+        text += ';';
+    if (!target.userId.empty())
+        text += "UID=" + Enclosed(target.userId, '{', '}') + ";";
+    if (!target.password.empty())
+        text += "PWD=" + Enclosed(target.password, '{', '}') + ";";
+    return text;
+}
+
+bool ReportsLostConnection(const std::vector<DiagnosticRecord>& records)
+{
+    return std::any_of(records.begin(), records.end(),
+                       [](const DiagnosticRecord& record) { return record.sqlState.starts_with("08"); });
+}
+
 Connection::Connection(const ConnectTarget& target)
     : m_handle(Allocate<SQL_HANDLE_DBC>(SQL_HANDLE_ENV, m_environment.get(), "SQLAllocHandle(SQL_HANDLE_DBC)"))
 {
     if (target.loginTimeoutSeconds > 0)
         Check(SQLSetConnectAttrW(get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(target.loginTimeoutSeconds), 0),
               SQL_HANDLE_DBC, get(), "SQLSetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT)");
-    // Separate arguments: a value never has to be quoted inside a string.
-    std::u16string dataSource = ToUtf16(target.dataSource);
-    std::u16string userId = ToUtf16(target.userId);
-    std::u16string password = ToUtf16(target.password);
-    Check(SQLConnectW(get(), Wide(dataSource), static_cast<SQLSMALLINT>(dataSource.size()), Wide(userId),
-                      static_cast<SQLSMALLINT>(userId.size()), Wide(password), static_cast<SQLSMALLINT>(password.size())),
-          SQL_HANDLE_DBC, get(), "SQLConnect");
-    if (target.database) {
-        std::u16string database = ToUtf16(*target.database);
-        const SQLRETURN rc = SQLSetConnectAttrW(get(), SQL_ATTR_CURRENT_CATALOG, Wide(database),
-                                                SQL_NTS);
-        if (!Succeeded(rc)) {
-            OdbcError error(ReadDiagnostics(SQL_HANDLE_DBC, get()), "SQLSetConnectAttr(SQL_ATTR_CURRENT_CATALOG) failed");
-            SQLDisconnect(get());
-            throw error;
-        }
+    if (target.connectionString) {
+        std::u16string text = ToUtf16(DriverConnectText(target));
+        Check(SQLDriverConnectW(get(), nullptr, Wide(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, get(), "SQLDriverConnect");
+    } else {
+        // Separate arguments: a value never has to be quoted inside a string.
+        std::u16string dataSource = ToUtf16(target.dataSource);
+        std::u16string userId = ToUtf16(target.userId);
+        std::u16string password = ToUtf16(target.password);
+        Check(SQLConnectW(get(), Wide(dataSource), static_cast<SQLSMALLINT>(dataSource.size()), Wide(userId),
+                          static_cast<SQLSMALLINT>(userId.size()), Wide(password), static_cast<SQLSMALLINT>(password.size())),
+              SQL_HANDLE_DBC, get(), "SQLConnect");
     }
+    try {
+        if (target.database) {
+            std::u16string database = ToUtf16(*target.database);
+            Check(SQLSetConnectAttrW(get(), SQL_ATTR_CURRENT_CATALOG, Wide(database), SQL_NTS), SQL_HANDLE_DBC, get(),
+                  "SQLSetConnectAttr(SQL_ATTR_CURRENT_CATALOG)");
+        }
+        if (target.isolation)
+            Check(SQLSetConnectAttrW(get(), SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(*target.isolation), 0),
+                  SQL_HANDLE_DBC, get(), "SQLSetConnectAttr(SQL_ATTR_TXN_ISOLATION)");
+    } catch (...) {
+        SQLDisconnect(get());
+        throw;
+    }
+}
+
+bool Connection::IsDead() const noexcept
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return Succeeded(SQLGetConnectAttrW(get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
 }
 
 Connection::~Connection()
@@ -129,7 +164,7 @@ void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value, const char* ca
 
 bool Statement::TrySetAttribute(SQLINTEGER attribute, SQLULEN value) noexcept
 {
-    return Succeeded(SQLSetStmtAttrW(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0));
+    return SQLSetStmtAttrW(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0) == SQL_SUCCESS;
 }
 
 void Statement::ExecDirect(const std::string& text)

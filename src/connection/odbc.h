@@ -76,11 +76,24 @@ private:
 
 struct ConnectTarget {
     std::string dataSource;
+    // A whole ODBC connection string, for SQLDriverConnect, in place of the data source.
+    std::optional<std::string> connectionString;
     std::string userId;
     std::string password;
     std::optional<std::string> database;
     SQLULEN loginTimeoutSeconds = 0;
+    // An SQL_TXN_* level; the driver's default when empty.
+    std::optional<SQLULEN> isolation;
 };
+
+// The string SQLDriverConnect gets: the target's own string, then the login and
+// the password in braces (a "}" doubled), each pair closed by ";" since FreeTDS
+// misreads a braced value that ends the string.
+std::string DriverConnectText(const ConnectTarget& target);
+
+// Whether the failure says the connection is gone (SQLSTATE class 08), so
+// that no later statement can use it.
+bool ReportsLostConnection(const std::vector<DiagnosticRecord>& records);
 
 // A connection to one data source; it keeps its environment alive and
 // disconnects before it is freed.
@@ -91,6 +104,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     SQLHDBC get() const noexcept { return m_handle.get(); }
+    // What the driver says of SQL_ATTR_CONNECTION_DEAD; alive when it cannot tell.
+    bool IsDead() const noexcept;
 
 private:
     Environment m_environment;
@@ -104,7 +119,8 @@ public:
     SQLHSTMT get() const noexcept { return m_handle.get(); }
 
     void SetAttribute(SQLINTEGER attribute, SQLULEN value, const char* call);
-    // For attributes that only speed things up: false when the driver refuses.
+    // True when the driver took the value as given: neither refused nor
+    // changed to another (01S02). Failures are the caller's to weigh.
     bool TrySetAttribute(SQLINTEGER attribute, SQLULEN value) noexcept;
     void ExecDirect(const std::string& text);
     SQLSMALLINT ColumnCount() const;

@@ -18,8 +18,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-OdbcQuery::OdbcQuery(std::string name, std::string connectionString)
-    : m_name(std::move(name)), m_connectionString(std::move(connectionString))
+OdbcQuery::OdbcQuery(std::string name, std::string connectionString, QuerySettings settings)
+    : m_name(std::move(name)), m_connectionString(std::move(connectionString)), m_settings(settings)
 {
 }
 
@@ -47,41 +47,93 @@ std::string OdbcQuery::StatementText() const
     return text;
 }
 
+void OdbcQuery::Connect()
+{
+    if (m_connection)
+        return;
+    if (m_failedConnect)
+        std::rethrow_exception(m_failedConnect);
+    try {
+        const ConnectionSettings settings = ParseConnectionString(m_connectionString);
+        ConnectTarget target{settings.dataSource, settings.extendedProperties, settings.userId, settings.password,
+                             settings.initialCatalog, static_cast<SQLULEN>(m_settings.loginTimeout.count()),
+                             m_settings.isolation};
+        m_connection = m_watchdog.Connect(target, m_settings.loginTimeout);
+    } catch (const tabuscan::Interrupted&) {
+        throw;
+    } catch (...) {
+        m_failedConnect = std::current_exception();
+        throw;
+    }
+}
+
+void OdbcQuery::BeginRun()
+{
+    m_failedConnect = nullptr;
+    // A connection that the server ended while the query stood idle (a restart,
+    // an idle timeout) is let go before the run's first statement would fail on it.
+    if (m_connection)
+        m_connection = m_watchdog.KeepIfAlive(std::move(m_connection), m_settings.loginTimeout);
+}
+
+void OdbcQuery::Interrupt() noexcept
+{
+    m_watchdog.Interrupt();
+}
+
 void OdbcQuery::Open(RowsWanted rows)
 {
     if (m_active)
         return;
-    if (!m_connection) {
-        const ConnectionSettings settings = ParseConnectionString(m_connectionString);
-        m_connection = std::make_unique<Connection>(ConnectTarget{
-            settings.dataSource, settings.userId, settings.password, settings.initialCatalog, kLoginTimeoutSeconds});
+    if (m_watchdog.Interrupted())
+        throw tabuscan::Interrupted();
+    Connect();
+    try {
+        Run(rows);
+    } catch (const OdbcError& error) {
+        // A lost connection is let go, so that the next statement connects
+        // afresh. Drivers do not all say so by SQLSTATE: MariaDB's reports a
+        // connection reset as HY000, so the driver is asked as well.
+        if (ReportsLostConnection(error.Records()))
+            m_connection.reset();
+        else
+            m_connection = m_watchdog.KeepIfAlive(std::move(m_connection), m_settings.loginTimeout);
+        throw;
     }
+}
+
+void OdbcQuery::Run(RowsWanted rows)
+{
     Statement statement(*m_connection);
-    statement.SetAttribute(SQL_ATTR_QUERY_TIMEOUT, kStatementTimeoutSeconds, "SQLSetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)");
+    const bool driverKeepsTimeout =
+        statement.TrySetAttribute(SQL_ATTR_QUERY_TIMEOUT, static_cast<SQLULEN>(m_settings.statementTimeout.count()));
     // Asking the driver for one row spares it the rest of the result: FreeTDS
     // stops the server with SET ROWCOUNT, MariaDB's driver no longer reads every
     // matching row into its memory. A driver without the attribute still gives
     // the right answer, only later.
     if (rows == RowsWanted::AnyRow)
         statement.TrySetAttribute(SQL_ATTR_MAX_ROWS, 1);
-    statement.ExecDirect(StatementText());
-    const SQLSMALLINT columnCount = statement.ColumnCount();
-    if (columnCount == 0)
-        throw DatabaseError(m_name + ": CommandText does not return a result set");
 
     std::vector<std::string> columnNames;
     std::vector<std::string> values;
-    long recordCount = 0;
-    if (rows == RowsWanted::AnyRow) {
-        recordCount = statement.Fetch() ? 1 : 0;
-        statement.Abandon();
-    } else {
-        for (SQLUSMALLINT column = 1; column <= columnCount; ++column)
-            columnNames.push_back(statement.ColumnName(column));
-        for (; statement.Fetch(); ++recordCount)
+    const long recordCount = m_watchdog.Supervise(statement.get(), m_settings.statementTimeout, driverKeepsTimeout, [&] {
+        statement.ExecDirect(StatementText());
+        const SQLSMALLINT columnCount = statement.ColumnCount();
+        if (columnCount == 0)
+            throw DatabaseError(m_name + ": CommandText does not return a result set");
+        long count = 0;
+        if (rows == RowsWanted::AnyRow) {
+            count = statement.Fetch() ? 1 : 0;
+            statement.Abandon();
+        } else {
             for (SQLUSMALLINT column = 1; column <= columnCount; ++column)
-                values.push_back(statement.Text(column).value_or(std::string()));
-    }
+                columnNames.push_back(statement.ColumnName(column));
+            for (; statement.Fetch(); ++count)
+                for (SQLUSMALLINT column = 1; column <= columnCount; ++column)
+                    values.push_back(statement.Text(column).value_or(std::string()));
+        }
+        return count;
+    });
     m_columnNames = std::move(columnNames);
     m_values = std::move(values);
     m_recordCount = recordCount;
@@ -145,6 +197,7 @@ void OdbcQuery::SetConnectionString(const std::string& text)
         throw DatabaseError(m_name + ": Cannot perform this operation on an open dataset");
     m_connectionString = text;
     m_connection.reset();
+    m_failedConnect = nullptr;
 }
 
 } // namespace tabuscan

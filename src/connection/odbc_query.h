@@ -1,28 +1,37 @@
 #pragma once
 
 #include "connection/connection_string.h"
+#include "connection/watchdog.h"
 #include "search/query.h"
 
+#include <chrono>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tabuscan {
 
-class Connection;
+// What every statement and connect of a query is given.
+struct QuerySettings {
+    std::chrono::seconds statementTimeout{30};
+    std::chrono::seconds loginTimeout{15};
+    // An SQL_TXN_* level set on each connection; the driver's default when empty.
+    std::optional<SQLULEN> isolation;
+};
 
 // The query component over ODBC. It connects on the first open that needs a
-// connection and holds it until a different connection string is set. A
-// result opened for all rows is read whole and held; one opened for any row
-// fetches at most one row and lets go of the statement at once, so the
-// matching values are never held.
+// connection and holds it until a different connection string is set or the
+// driver reports it lost. A result opened for all rows is read whole and held;
+// one opened for any row fetches at most one row and lets go of the statement
+// at once, so the matching values are never held. Connecting and every
+// statement are bounded by the settings' timeouts, on any driver.
 class OdbcQuery final : public Query {
 public:
-    static constexpr unsigned kStatementTimeoutSeconds = 30;
-    static constexpr unsigned kLoginTimeoutSeconds = 15;
-
     // The name prefixes the component's own refusals, e.g. "ADOQuery1: ...".
-    explicit OdbcQuery(std::string name, std::string connectionString = kDesignTimeConnectionString);
+    explicit OdbcQuery(std::string name, std::string connectionString = kDesignTimeConnectionString,
+                       QuerySettings settings = {});
     ~OdbcQuery() override;
     OdbcQuery(const OdbcQuery&) = delete;
     OdbcQuery& operator=(const OdbcQuery&) = delete;
@@ -38,15 +47,22 @@ public:
     std::string FieldText(const std::string& fieldName) const override;
     const std::string& ConnectionString() const override { return m_connectionString; }
     void SetConnectionString(const std::string& text) override;
+    void Connect() override;
+    void BeginRun() override;
+    void Interrupt() noexcept override;
 
 private:
     void RequireActive() const;
     std::string StatementText() const;
+    void Run(RowsWanted rows);
 
     std::string m_name;
     std::string m_connectionString;
+    QuerySettings m_settings;
     std::vector<std::string> m_statementLines;
+    Watchdog m_watchdog;
     std::unique_ptr<Connection> m_connection;
+    std::exception_ptr m_failedConnect; // kept for the rest of the run
 
     bool m_active = false;
     long m_recordCount = 0;

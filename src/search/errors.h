@@ -17,4 +17,11 @@ public:
     using Error::Error;
 };
 
+// The user asked the search to stop. Not a failure of the statement it ended:
+// it leaves the probe guard and ends the whole run.
+class Interrupted : public Error {
+public:
+    Interrupted() : Error("Interrupted") {}
+};
+
 } // namespace tabuscan

@@ -38,6 +38,17 @@ public:
     // An equal text changes nothing; a different one lets go of the held
     // connection, and is refused with DatabaseError while the query is open.
     virtual void SetConnectionString(const std::string& text) = 0;
+
+    // Connects now when no connection is held; throws Error when it cannot.
+    virtual void Connect() = 0;
+    // A search run starts. Within a run a connect that failed is not tried
+    // again: every later statement fails at once with its error, so that an
+    // unreachable server costs a run one wait, not one per column. A new run
+    // or a different connection string tries again.
+    virtual void BeginRun() = 0;
+    // Callable from any thread: cancels the statement or the connect under
+    // way, and makes this and every later statement throw Interrupted.
+    virtual void Interrupt() noexcept = 0;
 };
 
 } // namespace tabuscan

@@ -1,5 +1,6 @@
 #include "search/search_run.h"
 
+#include "search/errors.h"
 #include "search/query.h"
 #include "search/search_view.h"
 #include "search/statements.h"
@@ -51,6 +52,8 @@ void Probe(Query& query, SearchView& view, const std::string& columnRef)
             throw;
         }
         query.Close();
+    } catch (const Interrupted&) {
+        throw;
     } catch (const std::exception& e) {
         view.AppendLine(ComposeErrorLine(columnRef, e.what()));
     }
@@ -61,6 +64,7 @@ void Probe(Query& query, SearchView& view, const std::string& columnRef)
 void RunSearch(Query& query, SearchView& view)
 {
     view.SetProgressVisible(true);
+    query.BeginRun();
     std::vector<std::string> tableNames;
     std::vector<std::string> columnRefs;
 

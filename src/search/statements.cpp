@@ -1,6 +1,7 @@
 #include "search/statements.h"
 
 #include "search/errors.h"
+#include "search/quoting.h"
 #include "search/utf8.h"
 
 #include <algorithm>
@@ -83,28 +84,25 @@ bool CanStandBare(std::string_view name)
     return true;
 }
 
-std::string Doubled(std::string_view text, char mark)
+// A NUL ends the text on its way to the server with some drivers (MariaDB's
+// cuts the statement there), and no T-SQL literal can hold one in a form every
+// server reads alike: a value with a NUL is refused, never sent cut short.
+void RequireNoNul(std::string_view value, std::string_view what)
 {
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        out += c;
-        if (c == mark)
-            out += c;
-    }
-    return out;
+    if (value.find('\0') != std::string_view::npos)
+        throw Error(std::string(what) + " holds a NUL character, which no statement can carry");
 }
 
 // A string literal; non-ASCII text goes as a Unicode literal so that it does
 // not pass through the database's code page on its way to a Unicode column.
 std::string Literal(std::string_view text)
 {
-    return (IsAscii(text) ? "'" : "N'") + Doubled(text, '\'') + "'";
+    return (IsAscii(text) ? "" : "N") + Enclosed(text, '\'', '\'');
 }
 
 std::string Bracketed(std::string_view name)
 {
-    return "[" + Doubled(name, ']') + "]";
+    return Enclosed(name, '[', ']');
 }
 
 // A table name as the probe writes it: each "."-separated part bare where a
@@ -132,6 +130,7 @@ std::string TableListStatement()
 
 std::string ComposeColumnListStatement(std::string_view table)
 {
+    RequireNoNul(table, "The table name");
     return "select name from sys.syscolumns where collation is not null and (id = object_id(" + Literal(table) + "))";
 }
 
@@ -152,6 +151,8 @@ std::string TableOfColumnRef(std::string_view columnRef)
 
 std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText)
 {
+    RequireNoNul(searchText, "The search text");
+    RequireNoNul(columnRef, "The column reference");
     // A table name holding "." leaves a part of it between the cut and the
     // column's ".[": it belongs to the name as the reference writes it.
     const std::string table = TableOfColumnRef(columnRef);

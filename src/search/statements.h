@@ -7,6 +7,7 @@
 // Values that would leave their place (an apostrophe in a literal, a "]" in
 // a bracketed name, a table name a bare name cannot hold) are written so that
 // they cannot; values without such characters come out exactly as listed here.
+// A value holding a NUL character is refused with Error, never sent cut short.
 namespace tabuscan {
 
 // "select name from sys.tables"

@@ -1,7 +1,10 @@
 #include "app/data_source_combo_box.h"
 #include "app/error_box.h"
 #include "app/unit1.h"
+#include "answer_error_box.h"
 #include "connection/connection_string.h"
+#include "connection/odbc_query.h"
+#include "search/statements.h"
 #include "test_database.h"
 
 #include <QApplication>
@@ -69,7 +72,14 @@ void PostKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt:
     QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
 }
 
-const QString kMissingTableError = QStringLiteral("Table 'fixture.a' doesn't exist");
+// The error line of a probe that fails: the reference, the marker and the
+// driver's own message for the same statement.
+QString ErrorLine(const std::string& columnRef, const std::string& searchText)
+{
+    tabuscan::OdbcQuery query("Probe", tabuscan::test::ConnectionStringTo(tabuscan::test::kFixtureSource));
+    const std::string message = tabuscan::test::FailureOf(query, tabuscan::ComposeProbeStatement(columnRef, searchText));
+    return QString::fromStdString(columnRef + "********* Chyba:" + message);
+}
 
 } // namespace
 
@@ -266,14 +276,12 @@ private slots:
 
         QTest::mouseClick(Button(), Qt::LeftButton);
         const QStringList first = Lines(Memo());
-        QCOMPARE(first.size(), 2);
-        QVERIFY2(first[0].startsWith("a.b.[c]********* Chyba:") && first[0].endsWith(kMissingTableError), qPrintable(first[0]));
-        QCOMPARE(first[1], QStringLiteral("Orders.[Note]"));
+        QCOMPARE(first, QStringList({ErrorLine("%n.x.[c]", "abc"), ErrorLine("a.b.[c]", "abc"), "Orders.[Note]"}));
         QCOMPARE(counter.Count(Bar(), QEvent::Show), 1);
         QCOMPARE(counter.Count(Bar(), QEvent::Hide), 1);
         QVERIFY(!Bar()->isVisible());
-        QCOMPARE(Bar()->maximum(), 8);
-        QCOMPARE(Bar()->value(), 7);
+        QCOMPARE(Bar()->maximum(), 9);
+        QCOMPARE(Bar()->value(), 8);
         QVERIFY2(paintsDuringRun > 0, "the result box repaints while the run goes on");
 
         QTest::mouseClick(Button(), Qt::LeftButton);
@@ -285,17 +293,17 @@ private slots:
     {
         SignIn(tabuscan::test::kPassword);
         Edit("Edit1")->setText("zzz");
-        // Orders.[Note] is probed seventh; the keys are taken at the yield before its probe.
+        // Orders.[Note] is probed eighth; the keys are taken at the yield before its probe.
         connect(Bar(), &QProgressBar::valueChanged, this, [&](int position) {
-            if (position == 6) {
+            if (position == 7) {
                 PostKey(Edit("Edit1"), Qt::Key_A, Qt::ControlModifier);
                 PostKeys(Edit("Edit1"), "abc");
             }
         });
         QTest::mouseClick(Button(), Qt::LeftButton);
         const QStringList lines = Lines(Memo());
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[1], QStringLiteral("Orders.[Note]"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[2], QStringLiteral("Orders.[Note]"));
     }
 
     void aPressOfStartDuringARunIsIgnored()
@@ -307,7 +315,7 @@ private slots:
                 PostKey(Button(), Qt::Key_Space);
         });
         QTest::mouseClick(Button(), Qt::LeftButton);
-        QCOMPARE(Lines(Memo()).size(), 2);
+        QCOMPARE(Lines(Memo()).size(), 3);
     }
 
     void closingDuringARunEndsTheApplicationAfterTheRun()
@@ -323,7 +331,7 @@ private slots:
         });
         QTest::mouseClick(Button(), Qt::LeftButton);
         QVERIFY(visibleAfterTheClose);
-        QCOMPARE(Lines(Memo()).size(), 2);
+        QCOMPARE(Lines(Memo()).size(), 3);
         QVERIFY2(!m_form->isVisible(), "the close took effect: with its last window closed, the application quits");
     }
 
@@ -342,7 +350,7 @@ private slots:
         Edit("Edit3")->setText(QString::fromStdString(tabuscan::test::kPassword));
         Edit("Edit1")->setText("abc");
         QTest::mouseClick(Button(), Qt::LeftButton);
-        QCOMPARE(Lines(Memo()).size(), 3);
+        QCOMPARE(Lines(Memo()).size(), 4);
         QVERIFY(!Bar()->isVisible());
     }
 
@@ -380,15 +388,12 @@ private slots:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         Qt::WindowModality modality = Qt::NonModal;
-        QTimer::singleShot(0, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        AnswerErrorBox(this, [&](QMessageBox* box) {
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
             buttons = box->standardButtons();
             modality = box->windowModality();
-            box->button(QMessageBox::Ok)->click();
         });
         ShowErrorBox("Unable to insert a line");
         QCOMPARE(title, ApplicationTitle(QCoreApplication::applicationFilePath()));

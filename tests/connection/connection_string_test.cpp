@@ -1,4 +1,5 @@
 #include "connection/connection_string.h"
+#include "connection/odbc.h"
 #include "connection/odbc_query.h"
 #include "search/errors.h"
 #include "test_database.h"
@@ -72,6 +73,7 @@ TEST(ConnectionStringFor, WritesTheFivePairsAndQuotesOnlyWhatWouldNotReadBack)
         {"x", "sa", "x;Data Source=other",
          "Provider=MSDASQL.1;Persist Security Info=True;User ID=sa;Password=\"x;Data Source=other\";Data Source=x"},
         {"x", "it's", "=", "Provider=MSDASQL.1;Persist Security Info=True;User ID=\"it's\";Password=\"=\";Data Source=x"},
+        {"x", "sa", "a;b", "Provider=MSDASQL.1;Persist Security Info=True;User ID=sa;Password=\"a;b\";Data Source=x"},
     };
     for (const auto& r : rows) {
         const std::string text = ConnectionStringFor(r.dataSource, r.login, r.password);
@@ -80,6 +82,39 @@ TEST(ConnectionStringFor, WritesTheFivePairsAndQuotesOnlyWhatWouldNotReadBack)
         EXPECT_EQ(settings.dataSource, r.dataSource) << text;
         EXPECT_EQ(settings.userId, r.login) << text;
         EXPECT_EQ(settings.password, r.password) << text;
+    }
+}
+
+TEST(DriverConnectionStringFor, CarriesAWholeOdbcStringThatReachesTheServer)
+{
+    OdbcQuery direct("Direct", test::ConnectionStringTo(test::kFixtureSource));
+    const std::string odbc = "Driver=MariaDB;Server=127.0.0.1;Port=" + FirstName(direct, "select @@port as name")
+                             + ";Database=fixture;OPTION=2048";
+    const std::string text = DriverConnectionStringFor(odbc, "oddly", "a;b=c\"d e");
+    const ConnectionSettings settings = ParseConnectionString(text);
+    EXPECT_EQ(settings.extendedProperties, odbc);
+    EXPECT_EQ(settings.dataSource, "");
+    EXPECT_EQ(settings.password, "a;b=c\"d e");
+
+    OdbcQuery query("ADOQuery1", text);
+    EXPECT_EQ(FirstName(query, "select current_user() as name"), "oddly@127.0.0.1");
+}
+
+TEST(DriverConnectText, BracesTheLoginAndThePasswordAndEndsEveryPair)
+{
+    struct Row { const char* odbc; const char* login; const char* password; const char* want; };
+    const Row rows[] = {
+        {"Driver=FreeTDS;Server=h", "sa", "pw", "Driver=FreeTDS;Server=h;UID={sa};PWD={pw};"},
+        {"DSN=x;", "", "", "DSN=x;"},
+        {"DSN=x", "Jiří", "p}w;{=", "DSN=x;UID={Jiří};PWD={p}}w;{=};"},
+        {"", "sa", "", "UID={sa};"},
+    };
+    for (const auto& r : rows) {
+        ConnectTarget target;
+        target.connectionString = r.odbc;
+        target.userId = r.login;
+        target.password = r.password;
+        EXPECT_EQ(DriverConnectText(target), r.want) << r.odbc;
     }
 }
 

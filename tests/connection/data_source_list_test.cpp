@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -184,6 +185,44 @@ TEST_F(DataSourceList, AListThatRefusesAnEntryGetsItsBracketClosedAndTheEnvironm
     const std::string trace = Trace();
     EXPECT_NE(trace.find("SQLDataSources"), std::string::npos) << "the trace is on";
     EXPECT_NE(trace.find("Handle Type = 1\n"), std::string::npos) << "SQLFreeHandle(SQL_HANDLE_ENV) was called:\n" << trace;
+}
+
+// What a driver manager answers, fetch after fetch, in place of its own files.
+struct ScriptedFetch {
+    SQLRETURN rc;
+    std::string name;
+    SQLSMALLINT nameLength; // as the driver manager reports it: more than it wrote when it cut the name
+};
+std::vector<ScriptedFetch> script;
+std::size_t nextFetch = 0;
+
+SQLRETURN FetchFromScript(SQLHENV, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameSize, SQLSMALLINT* nameLength,
+                          SQLCHAR*, SQLSMALLINT, SQLSMALLINT* descriptionLength)
+{
+    if (direction == SQL_FETCH_FIRST)
+        nextFetch = 0;
+    if (nextFetch >= script.size())
+        return SQL_NO_DATA;
+    const ScriptedFetch& fetch = script[nextFetch++];
+    const std::size_t written = std::min(fetch.name.size(), static_cast<std::size_t>(nameSize - 1));
+    std::copy_n(fetch.name.data(), written, name);
+    name[written] = 0;
+    *nameLength = fetch.nameLength;
+    *descriptionLength = 0;
+    return fetch.rc;
+}
+
+TEST(DataSourceListFetch, ASuccessWithInfoListsTheNameAndACutNameIsLeftOut)
+{
+    const std::string longName(1500, 'n');
+    script = {
+        {SQL_SUCCESS_WITH_INFO, "first", 5},                      // e.g. its description was cut
+        {SQL_SUCCESS_WITH_INFO, longName, static_cast<SQLSMALLINT>(longName.size())}, // the name itself was cut
+        {SQL_SUCCESS, "third", 5},
+    };
+    RecordingList list;
+    FillDataSourceList(list, FetchFromScript);
+    EXPECT_EQ(list.entries, (std::vector<std::string>{"first", "third"}));
 }
 
 } // namespace

@@ -99,6 +99,16 @@ TEST(OdbcQuery, ReadsAWholeResultRowByRow)
     EXPECT_THROW(query.RecordCount(), DatabaseError);
 }
 
+TEST(OdbcQuery, OpeningAnOpenQueryDoesNothing)
+{
+    OdbcQuery query("ADOQuery1", ConnectionStringTo(kFixtureSource));
+    query.AppendStatementLine("select 1 as name union all select 2");
+    query.Open(RowsWanted::All);
+    query.Next();
+    query.Open(RowsWanted::All);
+    EXPECT_EQ(query.FieldText("name"), "2") << "the result was not fetched again: the second row is still current";
+}
+
 TEST(OdbcQuery, ReadsValuesLongerThanAnyReadBuffer)
 {
     OdbcQuery query("ADOQuery1", ConnectionStringTo(kFixtureSource));
@@ -152,6 +162,15 @@ TEST(OdbcQuery, FailuresCarryTheDriversTextAndLeaveTheQueryClosed)
     }
     EXPECT_FALSE(query.Active());
     EXPECT_EQ(FirstName(query, "select 'next' as name"), "next") << "the connection survives a failed statement";
+}
+
+TEST(OdbcQuery, AServerMessageHoldingFormatDirectivesComesBackAsText)
+{
+    // MariaDB's client library 3.1 takes a server message for a printf format
+    // on one code path; the test data sources keep the driver off it.
+    OdbcQuery query("ADOQuery1", ConnectionStringTo(kFixtureSource));
+    const std::string message = test::FailureOf(query, "select * from no_such_%n%n%s%s%s%s", RowsWanted::All);
+    EXPECT_NE(message.find("near '%n%n%s%s%s%s'"), std::string::npos) << message;
 }
 
 TEST(OdbcQuery, AFailedConnectionIsTheStatementsErrorAndIsTriedAgain)

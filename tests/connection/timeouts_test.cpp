@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // statement were given, whatever the driver makes of them. Tracing is read from
 // odbcinst.ini when the first environment of the process is made: this test
 // runs in a process of its own.
-TEST(Timeouts, ConnectingAsksForFifteenSecondsAndEveryStatementForThirty)
+TEST(Timeouts, ConnectingAsksForFifteenSecondsEveryStatementForThirtyAndAProbeForOneRow)
 {
     const char* system = std::getenv("ODBCSYSINI");
     ASSERT_NE(system, nullptr);
@@ -55,6 +55,9 @@ TEST(Timeouts, ConnectingAsksForFifteenSecondsAndEveryStatementForThirty)
     };
     EXPECT_EQ(valuesOf("SQL_ATTR_LOGIN_TIMEOUT"), std::vector<std::string>{"0xf"});
     EXPECT_EQ(valuesOf("SQL_ATTR_QUERY_TIMEOUT"), (std::vector<std::string>{"0x1e", "0x1e"}));
+    // One row spares the driver the rest of a probe's result (MariaDB's would
+    // read it all into memory); a listing is read whole.
+    EXPECT_EQ(valuesOf("SQL_ATTR_MAX_ROWS"), std::vector<std::string>{"0x1"});
     fs::remove_all(traced);
 }
 

@@ -27,3 +27,8 @@ insert into [we'ird] values ('odd]value');
 -- A table name holding ".": its probe names a table "a" that does not exist.
 create table [a.b] (c varchar(10));
 insert into [a.b] values ('abc');
+
+-- A table name that a format string would take for a directive: its probe's
+-- error message echoes it.
+create table [%n.x] (c varchar(10));
+insert into [%n.x] values ('abc');

@@ -4,12 +4,15 @@
 #include "connection/odbc.h"
 #include "connection/odbc_query.h"
 #include "search/search_view.h"
+#include "search/statements.h"
+#include "loopback_proxy.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +35,7 @@ public:
     void AppendLine(const std::string& line) override
     {
         lines.push_back(line);
+        openAtLine.push_back(m_query.Active());
         events.push_back("line " + line);
     }
     void ProcessPendingEvents() override
@@ -45,6 +49,7 @@ public:
 
     std::vector<std::string> events;
     std::vector<std::string> lines;
+    std::vector<bool> openAtLine; // whether the query was open as each line came
     std::function<void(int yieldNumber)> onYield;
 
 private:
@@ -55,16 +60,52 @@ private:
 
 // The text columns of the fixture database in the order the server lists them.
 const std::vector<std::string> kFixtureColumnRefs = {
-    "a.b.[c]",         "Customers.[Name]", "Customers.[City]", "Customers.[Poznámka]", "my table.[first name]",
-    "Order.[Text]",    "Orders.[Note]",    "we'ird.[br]acket]",
+    "%n.x.[c]",        "a.b.[c]",         "Customers.[Name]", "Customers.[City]",  "Customers.[Poznámka]",
+    "my table.[first name]", "Order.[Text]", "Orders.[Note]",   "we'ird.[br]acket]",
 };
-constexpr int kFixtureTables = 7;
-const std::string kMissingTableError = "Table 'fixture.a' doesn't exist";
+constexpr int kFixtureTables = 8;
+// The two probes that fail: the cut of a table name holding "." names a table
+// that does not exist.
+const std::vector<std::string> kFailingRefs = {"%n.x.[c]", "a.b.[c]"};
 
-bool IsErrorLineFor(const std::string& line, const std::string& columnRef, const std::string& messageEnd)
+int IndexOf(const std::string& columnRef)
 {
-    return line.starts_with(columnRef + "********* Chyba:") && line.ends_with(messageEnd);
+    return static_cast<int>(std::find(kFixtureColumnRefs.begin(), kFixtureColumnRefs.end(), columnRef)
+                            - kFixtureColumnRefs.begin());
 }
+
+// The number of the yield that comes before the probe of the entry: one per
+// listing row, then one before each probe and one before each result line.
+int YieldBeforeProbe(const std::string& columnRef, int resultLinesBefore = 0)
+{
+    return kFixtureTables + static_cast<int>(kFixtureColumnRefs.size()) + IndexOf(columnRef) + resultLinesBefore + 1;
+}
+
+// The error line the run must write: the reference, the marker and the
+// driver's own message for the probe, nothing more.
+std::string ExpectedErrorLine(Query& query, const std::string& columnRef, const std::string& searchText)
+{
+    const std::string message = test::FailureOf(query, ComposeProbeStatement(columnRef, searchText));
+    EXPECT_FALSE(message.empty()) << columnRef;
+    return columnRef + "********* Chyba:" + message;
+}
+
+// Ends the query's connection from another one, as a server restart or an idle
+// timeout would.
+class ConnectionKiller {
+public:
+    explicit ConnectionKiller(Query& victim) : m_id(test::FirstName(victim, "select connection_id() as name")) {}
+    void Kill()
+    {
+        m_killer.ClearStatement();
+        m_killer.AppendStatementLine("kill connection " + m_id);
+        EXPECT_THROW(m_killer.Open(RowsWanted::All), DatabaseError) << "kill returns no result set";
+    }
+
+private:
+    std::string m_id;
+    OdbcQuery m_killer{"Killer", ConnectionStringTo(test::kFixtureSource)};
+};
 
 std::set<std::string> ResultLines(const std::vector<std::string>& lines)
 {
@@ -78,16 +119,11 @@ std::set<std::string> ResultLines(const std::vector<std::string>& lines)
 TEST(RunSearch, WholeRunOnTheFixtureDatabase)
 {
     OdbcQuery query("ADOQuery1", ConnectionStringTo(test::kFixtureSource));
+    std::map<std::string, std::string> errorLines;
+    for (const auto& ref : kFailingRefs)
+        errorLines[ref] = ExpectedErrorLine(query, ref, "abc");
     RecordingView view(query, "abc");
     RunSearch(query, view);
-
-    // The error line carries the driver's text, which names the driver's version:
-    // check it, then compare the rest of the run event by event.
-    const auto errorEvent = std::find_if(view.events.begin(), view.events.end(),
-                                         [](const std::string& e) { return e.starts_with("line a.b.[c]"); });
-    ASSERT_NE(errorEvent, view.events.end());
-    EXPECT_TRUE(IsErrorLineFor(errorEvent->substr(5), "a.b.[c]", kMissingTableError)) << *errorEvent;
-    *errorEvent = "line error a.b.[c]";
 
     std::vector<std::string> expected = {"show"};
     expected.insert(expected.end(), kFixtureTables, "yield open");                  // one per table row
@@ -96,8 +132,8 @@ TEST(RunSearch, WholeRunOnTheFixtureDatabase)
     for (std::size_t i = 0; i < kFixtureColumnRefs.size(); ++i) {
         expected.push_back("position " + std::to_string(i));
         expected.push_back("yield closed");                                          // before each probe
-        if (kFixtureColumnRefs[i] == "a.b.[c]")
-            expected.push_back("line error a.b.[c]");                                // no yield: the probe failed
+        if (errorLines.contains(kFixtureColumnRefs[i]))
+            expected.push_back("line " + errorLines[kFixtureColumnRefs[i]]);        // no yield: the probe failed
         if (kFixtureColumnRefs[i] == "Orders.[Note]") {
             expected.push_back("yield open");                                        // before its result line
             expected.push_back("line Orders.[Note]");
@@ -106,7 +142,6 @@ TEST(RunSearch, WholeRunOnTheFixtureDatabase)
     expected.push_back("hide");
     EXPECT_EQ(view.events, expected);
     EXPECT_FALSE(query.Active());
-    EXPECT_EQ(view.lines.size(), 2u);
 }
 
 TEST(RunSearch, FindsExactlyTheColumnsHoldingTheText)
@@ -134,7 +169,7 @@ TEST(RunSearch, FindsExactlyTheColumnsHoldingTheText)
         RecordingView view(query, r.text);
         RunSearch(query, view);
         EXPECT_EQ(ResultLines(view.lines), r.columns) << "search text: \"" << r.text << "\"";
-        EXPECT_EQ(view.lines.size(), r.columns.size() + 1) << "and one error line, for a.b.[c]";
+        EXPECT_EQ(view.lines.size(), r.columns.size() + kFailingRefs.size()) << "and the error lines";
     }
 }
 
@@ -142,9 +177,7 @@ TEST(RunSearch, ReadsTheSearchTextAfreshForEveryProbe)
 {
     OdbcQuery query("ADOQuery1", ConnectionStringTo(test::kFixtureSource));
     RecordingView view(query, "abc");
-    // The yield before the probe of Orders.[Note] comes after every listing row
-    // and after the closed yields of the six probes before it.
-    const int yieldBeforeOrdersNote = kFixtureTables + static_cast<int>(kFixtureColumnRefs.size()) + 7;
+    const int yieldBeforeOrdersNote = YieldBeforeProbe("Orders.[Note]");
     view.onYield = [&](int yieldNumber) {
         if (yieldNumber == yieldBeforeOrdersNote)
             view.SetSearchText("first");
@@ -170,7 +203,7 @@ TEST(RunSearch, AConnectionChangeWhileTheRunYieldsCountsOnlyWhileTheQueryIsClose
         // At the first table row the query is open: refused, and the run goes on.
         // At the yield before the second probe it is closed: taken at once.
         const std::string password = yieldNumber == 1 ? "first" : "wrong";
-        if (yieldNumber != 1 && yieldNumber != kFixtureTables + static_cast<int>(kFixtureColumnRefs.size()) + 2)
+        if (yieldNumber != 1 && yieldNumber != YieldBeforeProbe(kFixtureColumnRefs[1]))
             return;
         try {
             ComposeConnectionString(query, test::kFixtureSource, test::kLogin, password);
@@ -180,9 +213,13 @@ TEST(RunSearch, AConnectionChangeWhileTheRunYieldsCountsOnlyWhileTheQueryIsClose
     };
     RunSearch(query, view);
     EXPECT_EQ(refusals, std::vector<std::string>{"ADOQuery1: Cannot perform this operation on an open dataset"});
+
+    OdbcQuery wrong("Wrong", ConnectionStringTo(test::kFixtureSource, test::kLogin, "wrong"));
+    const std::string refused = test::FailureOf(wrong, "select 1");
+    EXPECT_NE(refused.find("Access denied for user 'tabuscan'"), std::string::npos) << refused;
     ASSERT_EQ(view.lines.size(), kFixtureColumnRefs.size()) << "the first probe's error, then one error per probe";
     for (std::size_t i = 1; i < kFixtureColumnRefs.size(); ++i)
-        EXPECT_TRUE(IsErrorLineFor(view.lines[i], kFixtureColumnRefs[i], "(using password: YES)")) << view.lines[i];
+        EXPECT_EQ(view.lines[i], kFixtureColumnRefs[i] + "********* Chyba:" + refused);
 }
 
 TEST(RunSearch, AnEmptyDatabaseShowsAndHidesTheBarAndWritesNothing)
@@ -239,6 +276,88 @@ TEST(RunSearch, AFailureInTheColumnListsLeavesTheQueryAsItWas)
     EXPECT_EQ(view.events.back(), "yield open");
     EXPECT_TRUE(view.lines.empty());
     EXPECT_FALSE(query.Active()) << "the failing step was an open: the query is closed";
+}
+
+TEST(RunSearch, AProbeThatFailsAfterItsOpenClosesTheQueryBeforeItsErrorLine)
+{
+    OdbcQuery query("ADOQuery1", ConnectionStringTo(test::kFixtureSource));
+    RecordingView view(query, "abc");
+    // The yield before the result line of Orders.[Note] fails while its result is open.
+    view.onYield = [&](int yieldNumber) {
+        if (yieldNumber == YieldBeforeProbe("Orders.[Note]") + 1)
+            throw std::runtime_error("the window is gone");
+    };
+    RunSearch(query, view);
+    const auto line = std::find(view.lines.begin(), view.lines.end(), "Orders.[Note]********* Chyba:the window is gone");
+    ASSERT_NE(line, view.lines.end());
+    EXPECT_FALSE(view.openAtLine[static_cast<std::size_t>(line - view.lines.begin())]);
+    EXPECT_EQ(ResultLines(view.lines), std::set<std::string>{});
+}
+
+TEST(RunSearch, ALostConnectionCostsItsStatementAndTheNextConnectsAfresh)
+{
+    OdbcQuery query("ADOQuery1", ConnectionStringTo(test::kFixtureSource));
+    RecordingView first(query, "abc");
+    RunSearch(query, first);
+
+    ConnectionKiller(query).Kill();
+    RecordingView afterKill(query, "abc");
+    RunSearch(query, afterKill);
+    EXPECT_EQ(afterKill.lines, first.lines) << "killed between runs: the next run connects afresh";
+
+    ConnectionKiller killer(query);
+    RecordingView killedMidRun(query, "abc");
+    killedMidRun.onYield = [&](int yieldNumber) {
+        if (yieldNumber == YieldBeforeProbe("Customers.[Name]"))
+            killer.Kill();
+    };
+    RunSearch(query, killedMidRun);
+    ASSERT_EQ(killedMidRun.lines.size(), first.lines.size() + 1) << "one error line more";
+    // The driver's words for the loss depend on when it meets the closed socket.
+    EXPECT_TRUE(killedMidRun.lines[2].starts_with("Customers.[Name]********* Chyba:")) << killedMidRun.lines[2];
+    std::vector<std::string> rest = killedMidRun.lines;
+    rest.erase(rest.begin() + 2);
+    EXPECT_EQ(rest, first.lines) << "the probes after the loss ran on a fresh connection";
+}
+
+TEST(RunSearch, AConnectThatFailsAfterALossIsNotTriedAgainInTheSameRun)
+{
+    OdbcQuery direct("Direct", ConnectionStringTo(test::kFixtureSource));
+    test::LoopbackProxy proxy(test::LoopbackProxy::Mode::Forward, std::stoi(test::FirstName(direct, "select @@port as name")));
+    OdbcQuery query("ADOQuery1", test::FixtureConnectionStringAtPort(proxy.Port()));
+    RecordingView view(query, "abc");
+    // The server goes away before the probe of Customers.[Name] and takes no connection again.
+    view.onYield = [&](int yieldNumber) {
+        if (yieldNumber == YieldBeforeProbe("Customers.[Name]")) {
+            proxy.SetMode(test::LoopbackProxy::Mode::CloseAtOnce);
+            proxy.CutConnections();
+        }
+    };
+    RunSearch(query, view);
+    EXPECT_EQ(proxy.Accepted(), 2) << "the run's connection, then one try after the loss";
+    ASSERT_EQ(view.lines.size(), kFixtureColumnRefs.size());
+    EXPECT_TRUE(view.lines[2].starts_with("Customers.[Name]********* Chyba:")) << "the loss";
+    const std::string connectError = view.lines[3].substr(view.lines[3].find("Chyba:") + 6);
+    EXPECT_NE(connectError.find("handshake"), std::string::npos) << connectError;
+    for (std::size_t i = 3; i < kFixtureColumnRefs.size(); ++i)
+        EXPECT_EQ(view.lines[i], kFixtureColumnRefs[i] + "********* Chyba:" + connectError);
+
+    proxy.SetMode(test::LoopbackProxy::Mode::Forward);
+    RecordingView next(query, "abc");
+    RunSearch(query, next);
+    EXPECT_EQ(proxy.Accepted(), 3) << "the next run tries again";
+    EXPECT_EQ(ResultLines(next.lines), std::set<std::string>{"Orders.[Note]"});
+}
+
+TEST(RunSearch, ASearchTextHoldingANulIsRefusedByEveryProbe)
+{
+    OdbcQuery query("ADOQuery1", ConnectionStringTo(test::kFixtureSource));
+    RecordingView view(query, std::string("ab\0%n", 5));
+    RunSearch(query, view);
+    ASSERT_EQ(view.lines.size(), kFixtureColumnRefs.size());
+    for (std::size_t i = 0; i < kFixtureColumnRefs.size(); ++i)
+        EXPECT_EQ(view.lines[i],
+                  kFixtureColumnRefs[i] + "********* Chyba:The search text holds a NUL character, which no statement can carry");
 }
 
 } // namespace

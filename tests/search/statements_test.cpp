@@ -109,6 +109,14 @@ TEST(Statements, ProbeRefusesATextThatIsNoColumnRef)
         EXPECT_THROW(ComposeProbeStatement(notARef, "s"), Error) << notARef;
 }
 
+TEST(Statements, AValueHoldingANulIsRefusedNotCutShort)
+{
+    const std::string withNul("a\0b", 3);
+    EXPECT_THROW(ComposeProbeStatement("t.[c]", withNul), Error);
+    EXPECT_THROW(ComposeProbeStatement("t.[" + withNul + "]", "s"), Error);
+    EXPECT_THROW(ComposeColumnListStatement(withNul), Error);
+}
+
 TEST(Statements, ErrorLineJoinsWithoutBlanks)
 {
     EXPECT_EQ(ComposeErrorLine("a.b.[c]", "Table 'x.a' doesn't exist"), "a.b.[c]********* Chyba:Table 'x.a' doesn't exist");

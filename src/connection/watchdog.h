@@ -1,0 +1,91 @@
+#pragma once
+
+#include "connection/odbc.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+namespace tabuscan {
+
+// Bounds the waits on a driver from outside it, whatever the driver makes of
+// its timeout attributes. A statement past its time is cancelled from the
+// watchdog's own thread: SQLCancel is the one call ODBC allows on a statement
+// that another thread is blocked in. A connect runs on a thread of its own and
+// is given up at its limit. Interrupt ends both at once, from any thread.
+class Watchdog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Watchdog();
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    // Where a driver keeps a limit itself, the watchdog waits this much longer,
+    // so that the driver's own message comes first.
+    static constexpr Clock::duration kGrace = std::chrono::seconds(1);
+
+    // Runs the work on the statement, cancelling it once the limit has passed
+    // (and the grace, when the driver keeps the limit too). A failure after
+    // that cancel throws OdbcError "Query timeout expired"; after an
+    // interrupt, Interrupted.
+    template <typename Work>
+    auto Supervise(SQLHSTMT statement, Clock::duration limit, bool driverKeepsLimit, Work work) -> decltype(work());
+
+    // Connects on a thread of its own and waits at most the limit and the
+    // grace for it (the driver is given the limit too); then throws OdbcError
+    // "Login timeout expired". A connect given up finishes on its thread,
+    // which closes what it made.
+    std::unique_ptr<Connection> Connect(const ConnectTarget& target, Clock::duration limit);
+
+    // Gives the connection back when the driver, asked on a thread of its own,
+    // does not call it dead within the limit; else nothing, the connection
+    // being closed on that thread.
+    std::unique_ptr<Connection> KeepIfAlive(std::unique_ptr<Connection> connection, Clock::duration limit);
+
+    void Interrupt() noexcept;
+    bool Interrupted() const noexcept;
+
+private:
+    using ConnectionWork = std::packaged_task<std::unique_ptr<Connection>()>;
+    // Runs the work on a thread of its own, which keeps what the work made if
+    // nobody waits for it any more; nullopt when the limit passed first.
+    std::optional<std::unique_ptr<Connection>> OnOwnThread(ConnectionWork work, Clock::duration limit);
+
+    void Watch(SQLHSTMT statement, Clock::duration wait);
+    // Ends the watch; true when the limit had cancelled the statement.
+    bool Release() noexcept;
+    [[noreturn]] void ThrowAfterFailure(bool cancelledAtLimit, Clock::duration limit) const;
+    void Run(std::stop_token stop);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    SQLHSTMT m_watched = nullptr;
+    unsigned long m_watchNumber = 0;
+    Clock::time_point m_deadline;
+    bool m_cancelledAtLimit = false;
+    bool m_interrupted = false;
+    std::jthread m_thread; // last: it starts once the members it reads exist
+};
+
+template <typename Work>
+auto Watchdog::Supervise(SQLHSTMT statement, Clock::duration limit, bool driverKeepsLimit, Work work)
+    -> decltype(work())
+{
+    Watch(statement, driverKeepsLimit ? limit + kGrace : limit);
+    try {
+        auto result = work();
+        Release();
+        return result;
+    } catch (...) {
+        ThrowAfterFailure(Release(), limit);
+    }
+}
+
+} // namespace tabuscan

@@ -1,0 +1,68 @@
+#include "connection/odbc_query.h"
+#include "loopback_proxy.h"
+#include "search/search_run.h"
+#include "search/search_view.h"
+#include "test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace tabuscan {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class LineView : public SearchView {
+public:
+    void SetProgressVisible(bool) override {}
+    void SetProgressMax(int) override {}
+    void SetProgressPosition(int) override {}
+    std::string SearchText() const override { return "]"; }
+    void AppendLine(const std::string& line) override { lines.push_back(line); }
+    void ProcessPendingEvents() override {}
+    std::vector<std::string> lines;
+};
+
+// The bounds hold whatever the driver does with its timeout attributes:
+// MariaDB's driver 3.1 honours neither against a peer that stays silent.
+TEST(BoundedWaits, ConnectingToAPeerThatNeverAnswersEndsWithinTheLoginTimeout)
+{
+    test::LoopbackProxy silent(test::LoopbackProxy::Mode::Silent);
+    OdbcQuery query("ADOQuery1", test::FixtureConnectionStringAtPort(silent.Port()));
+    const auto start = Clock::now();
+    const std::string message = test::FailureOf(query, "select 1 as name");
+    const double seconds = SecondsSince(start);
+    EXPECT_EQ(message, "Login timeout expired after 15 s");
+    EXPECT_LE(seconds, 17.0);
+    EXPECT_EQ(silent.Accepted(), 1);
+}
+
+TEST(BoundedWaits, AStatementBlockedOnALockEndsWithinTheStatementTimeoutAndTheRunGoesOn)
+{
+    OdbcQuery holder("Holder", test::ConnectionStringTo(test::kFixtureSource));
+    holder.AppendStatementLine("lock tables Orders write");
+    EXPECT_THROW(holder.Open(RowsWanted::All), DatabaseError) << "the lock returns no result set and stays held";
+
+    OdbcQuery query("ADOQuery1", test::ConnectionStringTo(test::kFixtureSource));
+    LineView view;
+    const auto start = Clock::now();
+    RunSearch(query, view);
+    const double seconds = SecondsSince(start);
+    EXPECT_LE(seconds, 32.0);
+    EXPECT_GE(seconds, 30.0);
+    // Orders.[Note] waits on the lock; we'ird.[br]acket], probed after it, holds the text.
+    const std::vector<std::string> tail(view.lines.end() - 2, view.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Orders.[Note]********* Chyba:Query timeout expired after 30 s",
+                                              "we'ird.[br]acket]"}));
+}
+
+} // namespace
+} // namespace tabuscan
