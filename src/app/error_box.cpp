@@ -9,6 +9,11 @@
 
 namespace {
 
+class InputDropper : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->spontaneous() && event->isInputEvent(); }
+};
+
 ErrorBoxPresenter& Presenter()
 {
     static ErrorBoxPresenter presenter;
@@ -35,6 +40,15 @@ void ShowErrorBox(const QString& message)
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+    // A close request made while the window could not answer is still waiting;
+    // once the box blocks the window, the window system's close requests to it
+    // are dropped, so the waiting events are taken now. Waiting input is
+    // dropped, as the blocked window would drop it under the box.
+    {
+        InputDropper dropper;
+        QCoreApplication::instance()->installEventFilter(&dropper);
+        QCoreApplication::processEvents();
+    }
     const QString title = ApplicationTitle(QCoreApplication::applicationFilePath());
     const QString text = WithFinalStop(message);
     if (Presenter()) {
