@@ -1,17 +1,62 @@
 #include "loopback_proxy.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
-#include <cstdint>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
 namespace tabuscan::test {
 namespace {
+
+using Socket = LoopbackProxy::Socket;
+
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+int PollSockets(pollfd* sockets, std::size_t count, int milliseconds)
+{
+    return WSAPoll(sockets, static_cast<ULONG>(count), milliseconds);
+}
+void CloseSocket(Socket socket)
+{
+    closesocket(static_cast<NativeSocket>(socket));
+}
+// Winsock wants starting once per process before the first socket.
+struct WinsockStarted {
+    WinsockStarted()
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+};
+#else
+using NativeSocket = int;
+constexpr Socket kNoSocket = static_cast<Socket>(-1);
+int PollSockets(pollfd* sockets, std::size_t count, int milliseconds)
+{
+    return poll(sockets, count, milliseconds);
+}
+void CloseSocket(Socket socket)
+{
+    close(static_cast<NativeSocket>(socket));
+}
+struct WinsockStarted {};
+#endif
+
+NativeSocket Native(Socket socket)
+{
+    return static_cast<NativeSocket>(socket);
+}
 
 sockaddr_in Loopback(int port)
 {
@@ -28,15 +73,22 @@ void Require(bool ok, const char* what)
         throw std::runtime_error(std::string("LoopbackProxy: ") + what);
 }
 
+Socket NewSocket()
+{
+    [[maybe_unused]] static const WinsockStarted started;
+    const auto made = socket(AF_INET, SOCK_STREAM, 0);
+    return made == Native(kNoSocket) ? kNoSocket : static_cast<Socket>(made);
+}
+
 // Copies what is waiting on one socket to the other; false once either end is gone.
-bool Pass(int from, int to)
+bool Pass(Socket from, Socket to)
 {
     char buffer[16384];
-    const ssize_t got = read(from, buffer, sizeof buffer);
+    const long got = static_cast<long>(recv(Native(from), buffer, sizeof buffer, 0));
     if (got <= 0)
         return false;
-    for (ssize_t sent = 0; sent < got;) {
-        const ssize_t n = write(to, buffer + sent, static_cast<std::size_t>(got - sent));
+    for (long sent = 0; sent < got;) {
+        const long n = static_cast<long>(send(Native(to), buffer + sent, static_cast<int>(got - sent), 0));
         if (n <= 0)
             return false;
         sent += n;
@@ -44,26 +96,24 @@ bool Pass(int from, int to)
     return true;
 }
 
-void CloseLink(int client, int server)
+void CloseLink(Socket client, Socket server)
 {
-    close(client);
-    if (server >= 0)
-        close(server);
+    CloseSocket(client);
+    if (server != kNoSocket)
+        CloseSocket(server);
 }
 
 } // namespace
 
-LoopbackProxy::LoopbackProxy(Mode mode, int serverPort) : m_serverPort(serverPort), m_mode(mode)
+LoopbackProxy::LoopbackProxy(Mode mode, int serverPort) : m_serverPort(serverPort), m_listener(NewSocket()), m_mode(mode)
 {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    Require(m_listener >= 0, "socket");
+    Require(m_listener != kNoSocket, "socket");
     sockaddr_in address = Loopback(0);
-    Require(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
-    Require(listen(m_listener, 16) == 0, "listen");
+    Require(bind(Native(m_listener), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+    Require(listen(Native(m_listener), 16) == 0, "listen");
     socklen_t length = sizeof address;
-    Require(getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0, "getsockname");
+    Require(getsockname(Native(m_listener), reinterpret_cast<sockaddr*>(&address), &length) == 0, "getsockname");
     m_port = ntohs(address.sin_port);
-    Require(pipe(m_wake) == 0, "pipe");
     m_thread = std::thread([this] { Serve(); });
 }
 
@@ -73,11 +123,8 @@ LoopbackProxy::~LoopbackProxy()
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    Wake();
     m_thread.join();
-    close(m_listener);
-    close(m_wake[0]);
-    close(m_wake[1]);
+    CloseSocket(m_listener);
 }
 
 void LoopbackProxy::SetMode(Mode mode)
@@ -88,42 +135,32 @@ void LoopbackProxy::SetMode(Mode mode)
 
 void LoopbackProxy::CutConnections()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_cut = true;
-    }
-    Wake();
-}
-
-void LoopbackProxy::Wake()
-{
-    const char byte = 0;
-    Require(write(m_wake[1], &byte, 1) == 1, "wake");
+    std::unique_lock lock(m_mutex);
+    m_cut = true;
+    m_cutDone.wait(lock, [&] { return !m_cut; });
 }
 
 void LoopbackProxy::Serve()
 {
     for (;;) {
-        std::vector<pollfd> watched = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        std::vector<pollfd> watched = {{Native(m_listener), POLLIN, 0}};
         for (const Link& link : m_links) {
-            watched.push_back({link.client, static_cast<short>(link.server >= 0 ? POLLIN : 0), 0});
-            if (link.server >= 0)
-                watched.push_back({link.server, POLLIN, 0});
+            watched.push_back({Native(link.client), static_cast<short>(link.server != kNoSocket ? POLLIN : 0), 0});
+            if (link.server != kNoSocket)
+                watched.push_back({Native(link.server), POLLIN, 0});
         }
-        poll(watched.data(), watched.size(), -1);
+        // Short waits: commands are looked at between them.
+        PollSockets(watched.data(), watched.size(), 10);
 
         Mode mode;
         {
             const std::lock_guard lock(m_mutex);
-            if (watched[1].revents) {
-                char bytes[64];
-                (void)!read(m_wake[0], bytes, sizeof bytes);
-            }
             if (m_cut || m_stop) {
                 for (const Link& link : m_links)
                     CloseLink(link.client, link.server);
                 m_links.clear();
                 m_cut = false;
+                m_cutDone.notify_all();
                 if (m_stop)
                     return;
                 continue;
@@ -133,11 +170,11 @@ void LoopbackProxy::Serve()
 
         // Traffic first, by the links polled above; new links join afterwards.
         std::vector<Link> kept;
-        std::size_t at = 2;
+        std::size_t at = 1;
         for (const Link& link : m_links) {
             const pollfd& client = watched[at++];
             bool open = !(client.revents & (POLLHUP | POLLERR));
-            if (link.server >= 0) {
+            if (link.server != kNoSocket) {
                 const pollfd& server = watched[at++];
                 if (open && (client.revents & POLLIN))
                     open = Pass(link.client, link.server);
@@ -154,18 +191,20 @@ void LoopbackProxy::Serve()
         m_links = std::move(kept);
 
         if (watched[0].revents & POLLIN) {
-            const int client = accept(m_listener, nullptr, nullptr);
-            if (client < 0)
+            const auto accepted = accept(Native(m_listener), nullptr, nullptr);
+            if (accepted == Native(kNoSocket))
                 continue;
+            const auto client = static_cast<Socket>(accepted);
             ++m_accepted;
             if (mode == Mode::CloseAtOnce) {
-                close(client);
+                CloseSocket(client);
             } else if (mode == Mode::Silent) {
-                m_links.push_back({client, -1});
+                m_links.push_back({client, kNoSocket});
             } else {
-                const int server = socket(AF_INET, SOCK_STREAM, 0);
+                const Socket server = NewSocket();
                 const sockaddr_in address = Loopback(m_serverPort);
-                if (server >= 0 && connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                if (server != kNoSocket
+                    && connect(Native(server), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
                     m_links.push_back({client, server});
                 else
                     CloseLink(client, server);

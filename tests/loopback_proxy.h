@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,7 +12,7 @@ namespace tabuscan::test {
 // A TCP listener on loopback that stands between a client and a server port,
 // to stage what a network does to a connection: it forwards, it cuts every
 // connection, it accepts and then never answers, or it closes each connection
-// as soon as it is made. POSIX sockets.
+// as soon as it is made.
 class LoopbackProxy {
 public:
     enum class Mode {
@@ -30,23 +32,25 @@ public:
     int Accepted() const { return m_accepted; }
     // Applies to the connections accepted from now on.
     void SetMode(Mode mode);
-    // Closes every connection held now, as a server going away would.
+    // Closes every connection held now, as a server going away would; returns
+    // once they are closed.
     void CutConnections();
+
+    using Socket = std::uintptr_t; // a file descriptor, or a Windows SOCKET
 
 private:
     struct Link {
-        int client;
-        int server; // -1 while silent
+        Socket client;
+        Socket server; // none while silent
     };
     void Serve();
-    void Wake();
 
     int m_serverPort;
-    int m_listener = -1;
+    Socket m_listener;
     int m_port = 0;
-    int m_wake[2] = {-1, -1};
     std::atomic<int> m_accepted{0};
     std::mutex m_mutex;
+    std::condition_variable m_cutDone;
     Mode m_mode;
     bool m_cut = false;
     bool m_stop = false;
