@@ -133,6 +133,12 @@ void LoopbackProxy::SetMode(Mode mode)
     m_mode = mode;
 }
 
+void LoopbackProxy::LimitForwardedConnections(int connections)
+{
+    const std::lock_guard lock(m_mutex);
+    m_forwardLimit = connections;
+}
+
 void LoopbackProxy::CutConnections()
 {
     std::unique_lock lock(m_mutex);
@@ -153,6 +159,7 @@ void LoopbackProxy::Serve()
         PollSockets(watched.data(), watched.size(), 10);
 
         Mode mode;
+        int forwardLimit;
         {
             const std::lock_guard lock(m_mutex);
             if (m_cut || m_stop) {
@@ -166,6 +173,7 @@ void LoopbackProxy::Serve()
                 continue;
             }
             mode = m_mode;
+            forwardLimit = m_forwardLimit;
         }
 
         // Traffic first, by the links polled above; new links join afterwards.
@@ -196,6 +204,8 @@ void LoopbackProxy::Serve()
                 continue;
             const auto client = static_cast<Socket>(accepted);
             ++m_accepted;
+            if (mode == Mode::Forward && forwardLimit >= 0 && m_forwarded >= forwardLimit)
+                mode = Mode::CloseAtOnce;
             if (mode == Mode::CloseAtOnce) {
                 CloseSocket(client);
             } else if (mode == Mode::Silent) {
@@ -203,9 +213,10 @@ void LoopbackProxy::Serve()
             } else {
                 const Socket server = NewSocket();
                 const sockaddr_in address = Loopback(m_serverPort);
-                if (server != kNoSocket
-                    && connect(Native(server), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                if (server != kNoSocket && connect(Native(server), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
                     m_links.push_back({client, server});
+                    ++m_forwarded;
+                }
                 else
                     CloseLink(client, server);
             }

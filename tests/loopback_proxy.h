@@ -32,6 +32,9 @@ public:
     int Accepted() const { return m_accepted; }
     // Applies to the connections accepted from now on.
     void SetMode(Mode mode);
+    // Forwards no more than this many connections in all; closes the later
+    // ones as soon as they are made.
+    void LimitForwardedConnections(int connections);
     // Closes every connection held now, as a server going away would; returns
     // once they are closed.
     void CutConnections();
@@ -52,6 +55,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cutDone;
     Mode m_mode;
+    int m_forwardLimit = -1;
+    int m_forwarded = 0; // only the serving thread touches it
     bool m_cut = false;
     bool m_stop = false;
     std::vector<Link> m_links; // only the serving thread touches it

@@ -1,6 +1,7 @@
 #include "search/search_run.h"
 
 #include "search/errors.h"
+#include "search/listing.h"
 #include "search/query.h"
 #include "search/search_view.h"
 #include "search/statements.h"
@@ -12,28 +13,6 @@
 
 namespace tabuscan {
 namespace {
-
-void OpenStatement(Query& query, const std::string& statement, RowsWanted rows)
-{
-    query.ClearStatement();
-    query.AppendStatementLine(statement);
-    query.Open(rows);
-}
-
-// Reads the "name" column of every row, letting the window breathe before each
-// row. The next row is taken only while the count says one remains.
-template <typename Consume>
-void ForEachName(Query& query, SearchView& view, Consume consume)
-{
-    query.First();
-    const long rowCount = query.RecordCount();
-    for (long k = 1; k <= rowCount; ++k) {
-        view.ProcessPendingEvents();
-        consume(query.FieldText("name"));
-        if (k < query.RecordCount())
-            query.Next();
-    }
-}
 
 void Probe(Query& query, SearchView& view, const std::string& columnRef)
 {
@@ -68,13 +47,12 @@ void RunSearch(Query& query, SearchView& view)
     std::vector<std::string> tableNames;
     std::vector<std::string> columnRefs;
 
-    OpenStatement(query, TableListStatement(), RowsWanted::All);
-    ForEachName(query, view, [&](std::string name) { tableNames.push_back(std::move(name)); });
-
-    for (const std::string& table : tableNames) {
-        OpenStatement(query, ComposeColumnListStatement(table), RowsWanted::All);
-        ForEachName(query, view, [&](const std::string& column) { columnRefs.push_back(ComposeColumnRef(table, column)); });
-    }
+    const auto letTheWindowBreathe = [&] { view.ProcessPendingEvents(); };
+    ForEachName(query, TableListStatement(), letTheWindowBreathe,
+                [&](std::string name) { tableNames.push_back(std::move(name)); });
+    for (const std::string& table : tableNames)
+        ForEachName(query, ComposeColumnListStatement(table), letTheWindowBreathe,
+                    [&](const std::string& column) { columnRefs.push_back(ComposeColumnRef(table, column)); });
 
     const int count = static_cast<int>(columnRefs.size());
     view.SetProgressMax(count);

@@ -121,6 +121,38 @@ std::string TableName(std::string_view dottedName)
     }
 }
 
+// A searched column as a probe names it: table-qualified, and the table it is in.
+struct ProbedColumn {
+    std::string qualified;
+    std::string table;
+};
+
+ProbedColumn ProbedColumnOf(std::string_view columnRef)
+{
+    RequireNoNul(columnRef, "The column reference");
+    // A table name holding "." leaves a part of it between the cut and the
+    // column's ".[": it belongs to the name as the reference writes it.
+    const std::string table = TableOfColumnRef(columnRef);
+    const auto columnOpen = columnRef.find(kColumnRefOpen, table.size());
+    if (columnOpen == std::string_view::npos || !columnRef.ends_with(kColumnRefClose)
+        || columnRef.size() < columnOpen + kColumnRefOpen.size() + kColumnRefClose.size())
+        throw Error("Not a column reference: " + std::string(columnRef));
+    const auto columnStart = columnOpen + kColumnRefOpen.size();
+    const auto column = columnRef.substr(columnStart, columnRef.size() - columnStart - kColumnRefClose.size());
+    return {TableName(columnRef.substr(0, columnOpen)) + "." + Bracketed(column), TableName(table)};
+}
+
+// " like '%S%'": the search text keeps the meaning LIKE gives its characters.
+std::string LikeSearchText(std::string_view searchText)
+{
+    RequireNoNul(searchText, "The search text");
+    std::string pattern = "%";
+    pattern += searchText;
+    pattern += "%";
+    return " like " + Literal(pattern);
+}
+
+
 } // namespace
 
 std::string TableListStatement()
@@ -151,22 +183,33 @@ std::string TableOfColumnRef(std::string_view columnRef)
 
 std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText)
 {
-    RequireNoNul(searchText, "The search text");
-    RequireNoNul(columnRef, "The column reference");
-    // A table name holding "." leaves a part of it between the cut and the
-    // column's ".[": it belongs to the name as the reference writes it.
-    const std::string table = TableOfColumnRef(columnRef);
-    const auto columnOpen = columnRef.find(kColumnRefOpen, table.size());
-    if (columnOpen == std::string_view::npos || !columnRef.ends_with(kColumnRefClose)
-        || columnRef.size() < columnOpen + kColumnRefOpen.size() + kColumnRefClose.size())
-        throw Error("Not a column reference: " + std::string(columnRef));
-    const auto columnStart = columnOpen + kColumnRefOpen.size();
-    const auto column = columnRef.substr(columnStart, columnRef.size() - columnStart - kColumnRefClose.size());
-    const std::string qualified = TableName(columnRef.substr(0, columnOpen)) + "." + Bracketed(column);
-    std::string pattern = "%";
-    pattern += searchText;
-    pattern += "%";
-    return "select " + qualified + " from " + TableName(table) + " where " + qualified + " like " + Literal(pattern);
+    const ProbedColumn probed = ProbedColumnOf(columnRef);
+    return "select " + probed.qualified + " from " + probed.table + " where " + probed.qualified
+           + LikeSearchText(searchText);
+}
+
+std::string TableProbeFlag(std::size_t position)
+{
+    return "f" + std::to_string(position + 1);
+}
+
+std::string ComposeTableProbeStatement(const std::vector<std::string>& columnRefs, std::string_view searchText)
+{
+    if (columnRefs.empty())
+        throw Error("A table probe needs a column");
+    const std::string like = LikeSearchText(searchText);
+    std::string statement = "select ";
+    std::string table;
+    for (std::size_t i = 0; i < columnRefs.size(); ++i) {
+        const ProbedColumn probed = ProbedColumnOf(columnRefs[i]);
+        if (i == 0)
+            table = probed.table;
+        else if (probed.table != table)
+            throw Error("Not of one table: " + columnRefs.front() + ", " + columnRefs[i]);
+        statement += (i == 0 ? "" : ", ") + std::string("max(case when ") + probed.qualified + like
+                     + " then 1 else 0 end) as " + TableProbeFlag(i);
+    }
+    return statement + " from " + table;
 }
 
 std::string ComposeErrorLine(std::string_view columnRef, std::string_view message)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The texts a search sends to the server and writes into the result box.
 // Values that would leave their place (an apostrophe in a literal, a "]" in
@@ -25,6 +27,14 @@ std::string TableOfColumnRef(std::string_view columnRef);
 // "select R from T where R like '%S%'", with T = TableOfColumnRef(R).
 // Throws Error when the text is not a column reference.
 std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText);
+
+// One statement for several columns of one table, one flag column per
+// reference, in order, named TableProbeFlag(position): 1 when a row of that
+// column is like '%S%' as the probe says it, else 0 (NULL for an empty table):
+// "select max(case when R1 like '%S%' then 1 else 0 end) as f1, ... from T".
+// One scan of the table answers for all its columns.
+std::string ComposeTableProbeStatement(const std::vector<std::string>& columnRefs, std::string_view searchText);
+std::string TableProbeFlag(std::size_t position);
 
 // R + "********* Chyba:" + message
 std::string ComposeErrorLine(std::string_view columnRef, std::string_view message);

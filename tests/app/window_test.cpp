@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Button());
 
         // The first activation filled the list, selected nothing and composed nothing.
-        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty"}));
+        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty", "tabuscan-plain"}));
         QCOMPARE(m_form->ADOQuery1.ConnectionString(), tabuscan::kDesignTimeConnectionString);
     }
 
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(other.get()));
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty"}));
+        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty", "tabuscan-plain"}));
         QCOMPARE(Combo()->currentIndex(), 1);
     }
 
@@ -280,8 +280,8 @@ private slots:
         QCOMPARE(counter.Count(Bar(), QEvent::Show), 1);
         QCOMPARE(counter.Count(Bar(), QEvent::Hide), 1);
         QVERIFY(!Bar()->isVisible());
-        QCOMPARE(Bar()->maximum(), 9);
-        QCOMPARE(Bar()->value(), 8);
+        QCOMPARE(Bar()->maximum(), 11);
+        QCOMPARE(Bar()->value(), 10);
         QVERIFY2(paintsDuringRun > 0, "the result box repaints while the run goes on");
 
         QTest::mouseClick(Button(), Qt::LeftButton);
@@ -293,9 +293,9 @@ private slots:
     {
         SignIn(tabuscan::test::kPassword);
         Edit("Edit1")->setText("zzz");
-        // Orders.[Note] is probed eighth; the keys are taken at the yield before its probe.
+        // Orders.[Note] is probed tenth; the keys are taken at the yield before its probe.
         connect(Bar(), &QProgressBar::valueChanged, this, [&](int position) {
-            if (position == 7) {
+            if (position == 9) {
                 PostKey(Edit("Edit1"), Qt::Key_A, Qt::ControlModifier);
                 PostKeys(Edit("Edit1"), "abc");
             }

@@ -1,7 +1,7 @@
 #include "connection/odbc_query.h"
 #include "loopback_proxy.h"
 #include "search/search_run.h"
-#include "search/search_view.h"
+#include "line_view.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +19,6 @@ double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-class LineView : public SearchView {
-public:
-    void SetProgressVisible(bool) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressPosition(int) override {}
-    std::string SearchText() const override { return "]"; }
-    void AppendLine(const std::string& line) override { lines.push_back(line); }
-    void ProcessPendingEvents() override {}
-    std::vector<std::string> lines;
-};
 
 // The bounds hold whatever the driver does with its timeout attributes:
 // MariaDB's driver 3.1 honours neither against a peer that stays silent.
@@ -52,7 +41,7 @@ TEST(BoundedWaits, AStatementBlockedOnALockEndsWithinTheStatementTimeoutAndTheRu
     EXPECT_THROW(holder.Open(RowsWanted::All), DatabaseError) << "the lock returns no result set and stays held";
 
     OdbcQuery query("ADOQuery1", test::ConnectionStringTo(test::kFixtureSource));
-    LineView view;
+    test::LineView view("]");
     const auto start = Clock::now();
     RunSearch(query, view);
     const double seconds = SecondsSince(start);

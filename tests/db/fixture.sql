@@ -32,3 +32,8 @@ insert into [a.b] values ('abc');
 -- error message echoes it.
 create table [%n.x] (c varchar(10));
 insert into [%n.x] values ('abc');
+
+-- A legacy code-page column beside a Unicode one: a text outside the code page
+-- (ř) cannot be compared with Old, while Note holds it.
+create table Legacy (Note varchar(40) character set utf8mb4, Old varchar(40) character set latin1);
+insert into Legacy values ('řeka', 'plain');

@@ -60,10 +60,11 @@ private:
 
 // The text columns of the fixture database in the order the server lists them.
 const std::vector<std::string> kFixtureColumnRefs = {
-    "%n.x.[c]",        "a.b.[c]",         "Customers.[Name]", "Customers.[City]",  "Customers.[Poznámka]",
-    "my table.[first name]", "Order.[Text]", "Orders.[Note]",   "we'ird.[br]acket]",
+    "%n.x.[c]",      "a.b.[c]",      "Customers.[Name]",      "Customers.[City]", "Customers.[Poznámka]",
+    "Legacy.[Note]", "Legacy.[Old]", "my table.[first name]", "Order.[Text]",     "Orders.[Note]",
+    "we'ird.[br]acket]",
 };
-constexpr int kFixtureTables = 8;
+constexpr int kFixtureTables = 9;
 // The two probes that fail: the cut of a table name holding "." names a table
 // that does not exist.
 const std::vector<std::string> kFailingRefs = {"%n.x.[c]", "a.b.[c]"};
@@ -146,14 +147,15 @@ TEST(RunSearch, WholeRunOnTheFixtureDatabase)
 
 TEST(RunSearch, FindsExactlyTheColumnsHoldingTheText)
 {
-    struct Row { const char* text; std::set<std::string> columns; };
+    // Legacy.[Old] cannot be compared with a text outside its code page (ů, ť).
+    struct Row { const char* text; std::set<std::string> columns; bool oldColumnFails = false; };
     const Row rows[] = {
         {"abc", {"Orders.[Note]"}},
         {"it's", {"my table.[first name]"}},
         {"O'Neil", {"Customers.[Name]"}},
         {":", {"Order.[Text]"}},
-        {"kůň", {"Customers.[Name]"}},
-        {"žluťoučký kůň", {"Customers.[Name]"}},
+        {"kůň", {"Customers.[Name]"}, true},
+        {"žluťoučký kůň", {"Customers.[Name]"}, true},
         {"]", {"we'ird.[br]acket]"}},
         {"a_c", {"Orders.[Note]"}},                // "_" is any one character
         {"100%thing", {"Order.[Text]"}},           // "%" is any run of characters
@@ -161,15 +163,16 @@ TEST(RunSearch, FindsExactlyTheColumnsHoldingTheText)
         {"  sure", {}},
         {"nowhere at all", {}},
         // every column with a value that is not NULL
-        {"", {"Customers.[Name]", "Customers.[City]", "my table.[first name]", "Order.[Text]", "Orders.[Note]",
-              "we'ird.[br]acket]"}},
+        {"", {"Customers.[Name]", "Customers.[City]", "Legacy.[Note]", "Legacy.[Old]", "my table.[first name]",
+              "Order.[Text]", "Orders.[Note]", "we'ird.[br]acket]"}},
     };
     OdbcQuery query("ADOQuery1", ConnectionStringTo(test::kFixtureSource));
     for (const auto& r : rows) {
         RecordingView view(query, r.text);
         RunSearch(query, view);
         EXPECT_EQ(ResultLines(view.lines), r.columns) << "search text: \"" << r.text << "\"";
-        EXPECT_EQ(view.lines.size(), r.columns.size() + kFailingRefs.size()) << "and the error lines";
+        EXPECT_EQ(view.lines.size(), r.columns.size() + kFailingRefs.size() + (r.oldColumnFails ? 1 : 0))
+            << "and the error lines";
     }
 }
 

@@ -109,12 +109,28 @@ TEST(Statements, ProbeRefusesATextThatIsNoColumnRef)
         EXPECT_THROW(ComposeProbeStatement(notARef, "s"), Error) << notARef;
 }
 
+TEST(Statements, TableProbeAsksForOneFlagPerColumnWithTheProbesPredicates)
+{
+    EXPECT_EQ(ComposeTableProbeStatement({"Orders.[Note]"}, "abc"),
+              "select max(case when Orders.[Note] like '%abc%' then 1 else 0 end) as f1 from Orders");
+    EXPECT_EQ(ComposeTableProbeStatement({"my table.[a]", "my table.[b]c]"}, "it's kůň"),
+              "select max(case when [my table].[a] like N'%it''s kůň%' then 1 else 0 end) as f1, "
+              "max(case when [my table].[b]]c] like N'%it''s kůň%' then 1 else 0 end) as f2 from [my table]");
+    EXPECT_EQ(ComposeTableProbeStatement({"a.b.[c]"}, "s"),
+              "select max(case when a.b.[c] like '%s%' then 1 else 0 end) as f1 from a")
+        << "the same cut as the probe's";
+    EXPECT_EQ(TableProbeFlag(0), "f1");
+    EXPECT_THROW(ComposeTableProbeStatement({"t.[a]", "u.[b]"}, "s"), Error) << "one table a statement";
+    EXPECT_THROW(ComposeTableProbeStatement({}, "s"), Error);
+}
+
 TEST(Statements, AValueHoldingANulIsRefusedNotCutShort)
 {
     const std::string withNul("a\0b", 3);
     EXPECT_THROW(ComposeProbeStatement("t.[c]", withNul), Error);
     EXPECT_THROW(ComposeProbeStatement("t.[" + withNul + "]", "s"), Error);
     EXPECT_THROW(ComposeColumnListStatement(withNul), Error);
+    EXPECT_THROW(ComposeTableProbeStatement({"t.[c]"}, withNul), Error);
 }
 
 TEST(Statements, ErrorLineJoinsWithoutBlanks)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "search/scan.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tabuscan::cli {
+
+enum class Format { Text, Json };
+
+struct Options {
+    std::optional<std::string> dataSource;
+    std::optional<std::string> connectionString;
+    std::string login;
+    std::optional<std::string> passwordFile;
+    Format format = Format::Text;
+    bool quiet = false;
+    int statementTimeoutSeconds = 30;
+    int loginTimeoutSeconds = 15;
+    bool listDataSources = false;
+    Strategy strategy = Strategy::Column;
+    int jobs = 1;
+    bool unordered = false;
+    bool readUncommitted = false;
+    std::string text;
+};
+
+// The options, or the exit status when there is nothing more to do: after
+// --help or --version (0), or after a usage error told on `err` (2).
+std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+} // namespace tabuscan::cli

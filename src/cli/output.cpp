@@ -1,0 +1,172 @@
+#include "cli/output.h"
+
+#include "search/statements.h"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+
+namespace tabuscan::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Names that are not valid UTF-8 get U+FFFD: every line stays valid JSON.
+std::string JsonLine(const Json& object)
+{
+    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void Put(std::FILE* stream, const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+ProgressLine::ProgressLine(std::FILE* terminal)
+    : m_terminal(terminal), m_ticker([this](std::stop_token stop) {
+          std::mutex sleep;
+          std::condition_variable_any tick;
+          std::unique_lock lock(sleep);
+          while (!tick.wait_for(lock, stop, std::chrono::seconds(1), [&] { return stop.stop_requested(); })) {
+              const std::lock_guard drawing(m_mutex);
+              DrawLocked();
+          }
+      })
+{
+}
+
+ProgressLine::~ProgressLine()
+{
+    m_ticker.request_stop();
+    m_ticker.join();
+    const std::lock_guard lock(m_mutex);
+    EraseLocked();
+}
+
+void ProgressLine::SetTotal(std::size_t columns)
+{
+    const std::lock_guard lock(m_mutex);
+    m_total = columns;
+    DrawLocked();
+}
+
+void ProgressLine::SetTable(const std::string& table)
+{
+    const std::lock_guard lock(m_mutex);
+    m_table = table;
+    DrawLocked();
+}
+
+void ProgressLine::ColumnDone()
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_done;
+    DrawLocked();
+}
+
+void ProgressLine::Write(std::FILE* stream, const std::string& text)
+{
+    const std::lock_guard lock(m_mutex);
+    EraseLocked();
+    Put(stream, text);
+    DrawLocked();
+}
+
+void ProgressLine::DrawLocked()
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count();
+    char figures[96];
+    if (m_total == 0)
+        std::snprintf(figures, sizeof figures, "listing tables and columns %lld:%02lld ",
+                      static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+    else
+        std::snprintf(figures, sizeof figures, "%zu/%zu columns %3zu%% %lld:%02lld ", m_done, m_total,
+                      m_done * 100 / m_total, static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+    // The table name is the server's: written as text, never as a format.
+    std::string line = figures;
+    line += m_table.substr(0, 40);
+    std::fputs("\r\x1b[K", m_terminal);
+    std::fwrite(line.data(), 1, line.size(), m_terminal);
+    std::fflush(m_terminal);
+    m_drawn = true;
+}
+
+void ProgressLine::EraseLocked()
+{
+    if (!m_drawn)
+        return;
+    std::fputs("\r\x1b[K", m_terminal);
+    std::fflush(m_terminal);
+    m_drawn = false;
+}
+
+ResultWriter::ResultWriter(Format format, ProgressLine* progress) : m_format(format), m_progress(progress) {}
+
+void ResultWriter::WriteLine(std::FILE* stream, const std::string& line)
+{
+    if (m_progress)
+        m_progress->Write(stream, line);
+    else
+        Put(stream, line);
+}
+
+void ResultWriter::ColumnsListed(std::size_t, std::size_t columns)
+{
+    if (m_progress)
+        m_progress->SetTotal(columns);
+}
+
+void ResultWriter::TableStarted(const std::string& table)
+{
+    if (m_progress)
+        m_progress->SetTable(table);
+}
+
+void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
+{
+    if (m_progress)
+        m_progress->ColumnDone();
+    if (!outcome.matched && !outcome.error)
+        return;
+    if (m_format == Format::Text) {
+        WriteLine(stdout, outcome.error ? ComposeErrorLine(outcome.columnRef, *outcome.error) : outcome.columnRef);
+        return;
+    }
+    Json line = {{"table", outcome.table}, {"column", outcome.column}, {"ref", outcome.columnRef}};
+    if (outcome.error)
+        line["error"] = *outcome.error;
+    else
+        line["match"] = true;
+    WriteLine(stdout, JsonLine(line));
+}
+
+void ResultWriter::ConnectionFailed(const std::string& message)
+{
+    TellError(message, m_progress);
+}
+
+void ResultWriter::WriteSummary(const ScanSummary& summary, double seconds)
+{
+    if (m_format != Format::Json)
+        return;
+    Json figures = {{"tables", summary.tables},   {"columns", summary.columns}, {"matches", summary.matches},
+                    {"errors", summary.errors},   {"seconds", seconds}};
+    if (summary.interrupted)
+        figures["interrupted"] = true;
+    WriteLine(stdout, JsonLine({{"summary", figures}}));
+}
+
+void TellError(const std::string& message, ProgressLine* progress)
+{
+    const std::string line = "tabuscan-cli: " + message;
+    if (progress)
+        progress->Write(stderr, line);
+    else
+        Put(stderr, line);
+}
+
+} // namespace tabuscan::cli

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "search/query.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabuscan {
+
+enum class Strategy {
+    Column, // one probe per text column, the statements of the window's search
+    Table,  // one statement per table that answers for all its text columns
+};
+
+struct ScanOptions {
+    std::string searchText;
+    Strategy strategy = Strategy::Column;
+    // Connections, each taking the next table or column from a shared queue.
+    int jobs = 1;
+    // Outcomes in the order of the window's search; else each as it is known.
+    bool ordered = true;
+};
+
+// What became of one searched column.
+struct ColumnOutcome {
+    std::size_t index = 0; // its place in the order of the window's search
+    std::string table;
+    std::string column;
+    std::string columnRef;
+    bool matched = false;
+    std::optional<std::string> error; // the message of its failed probe
+};
+
+struct ScanSummary {
+    std::size_t tables = 0;
+    std::size_t columns = 0;
+    std::size_t matches = 0;
+    std::size_t errors = 0;
+    std::size_t failedConnections = 0;
+    bool interrupted = false;
+};
+
+// What a scan tells as it goes: one call at a time, from whichever thread has news.
+class ScanListener {
+public:
+    virtual ~ScanListener() = default;
+    virtual void ColumnsListed(std::size_t tables, std::size_t columns) = 0;
+    virtual void TableStarted(const std::string& table) = 0;
+    virtual void ColumnDone(const ColumnOutcome& outcome) = 0;
+    // A connection beyond the first could not connect; the others carry on.
+    virtual void ConnectionFailed(const std::string& message) = 0;
+};
+
+// Makes the query of one more connection.
+using QueryMaker = std::function<std::unique_ptr<Query>()>;
+
+// The window's search for the command line: the same statements with the same
+// texts, over one connection or several, column by column or a table at a time.
+// With one connection and the column strategy it sends exactly the window's
+// statements in the window's order.
+class Scan {
+public:
+    // A table statement names at most this many columns; wider tables take
+    // several. Servers accept far more (MariaDB over 30,000); SQL Server's limit
+    // on a select list is 4,096.
+    static constexpr std::size_t kMaxColumnsPerStatement = 100;
+
+    Scan(QueryMaker makeQuery, ScanOptions options);
+    ~Scan();
+    Scan(const Scan&) = delete;
+    Scan& operator=(const Scan&) = delete;
+
+    // Lists the tables and their text columns and probes them, telling the
+    // listener. A failed probe is an outcome; a failed listing throws Error.
+    // An interrupted scan returns once its work has stopped, having told the
+    // outcomes it had.
+    ScanSummary Run(ScanListener& listener);
+
+    // From any thread: cancels the statements under way and ends the scan.
+    void Interrupt() noexcept;
+
+private:
+    struct Worker;
+    struct Column;
+
+    Query& QueryOf(Worker& worker);
+    template <typename Work>
+    void OnEveryConnection(std::size_t itemCount, Work work);
+    void ProbeColumns(Query& query, const std::vector<std::size_t>& columns);
+    void Report(ColumnOutcome outcome);
+
+    QueryMaker m_makeQuery;
+    ScanOptions m_options;
+    ScanListener* m_listener = nullptr;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<Column> m_columns;
+
+    std::mutex m_queriesMutex; // the queries, against Interrupt
+    std::atomic<bool> m_interrupted{false};
+
+    std::mutex m_reportMutex; // the listener, the summary and the outcomes held back
+    ScanSummary m_summary;
+    std::map<std::size_t, ColumnOutcome> m_heldBack;
+    std::size_t m_nextToReport = 0;
+};
+
+} // namespace tabuscan

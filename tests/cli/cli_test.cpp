@@ -1,0 +1,293 @@
+#include "child_process.h"
+#include "connection/odbc.h"
+#include "connection/odbc_query.h"
+#include "loopback_proxy.h"
+#include "search/search_run.h"
+#include "line_view.h"
+#include "test_database.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace tabuscan {
+namespace {
+
+using test::Finished;
+using test::RunToEnd;
+
+const std::string kCli = TABUSCAN_CLI;
+const std::map<std::string, std::string> kPasswordInEnvironment = {{"TABUSCAN_PASSWORD", test::kPassword}};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// What the window writes into its result box for the text.
+std::vector<std::string> WindowLines(const std::string& text)
+{
+    OdbcQuery query("ADOQuery1", test::ConnectionStringTo(test::kFixtureSource));
+    test::LineView view(text);
+    RunSearch(query, view);
+    return view.lines;
+}
+
+Finished Search(const std::vector<std::string>& options, const std::string& text)
+{
+    std::vector<std::string> arguments = {"-d", test::kFixtureSource, "-U", test::kLogin};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(text);
+    return RunToEnd(kCli, arguments, kPasswordInEnvironment);
+}
+
+// The window's lines back from JSON lines, and the summary object.
+std::pair<std::vector<std::string>, nlohmann::json> ReadJsonLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    nlohmann::json summary;
+    for (const auto& line : Lines(out)) {
+        const auto object = nlohmann::json::parse(line);
+        if (object.contains("summary")) {
+            summary = object["summary"];
+            continue;
+        }
+        EXPECT_EQ(object["ref"], object["table"].get<std::string>() + ".[" + object["column"].get<std::string>() + "]");
+        lines.push_back(object.contains("error") ? object["ref"].get<std::string>() + "********* Chyba:"
+                                                       + object["error"].get<std::string>()
+                                                 : object["ref"].get<std::string>());
+        EXPECT_TRUE(object.contains("error") || object["match"] == true) << line;
+    }
+    return {lines, summary};
+}
+
+// Texts: plain, an apostrophe, LIKE's own %, non-ASCII (outside the code page
+// of Legacy.[Old], whose probe fails), ř (found beside that failure), and
+// none at all (every non-NULL column). The fixture's failing probes are in every run.
+const std::vector<std::string> kTexts = {"abc", "'", "%", "kůň", "ř", ""};
+
+TEST(Cli, EveryStrategyAndNumberOfJobsWritesTheWindowsLines)
+{
+    struct Way { std::vector<std::string> options; bool ordered; };
+    const Way ways[] = {
+        {{}, true},
+        {{"--strategy", "table"}, true},
+        {{"--strategy", "table", "--jobs", "3"}, true},
+        {{"--jobs", "3"}, true},
+        {{"--jobs", "3", "--unordered"}, false},
+        {{"--strategy", "table", "--jobs", "3", "--unordered"}, false},
+    };
+    for (const auto& text : kTexts) {
+        const auto expected = WindowLines(text);
+        for (const auto& way : ways) {
+            const Finished finished = Search(way.options, text);
+            const std::string what = "text \"" + text + "\", options " + testing::PrintToString(way.options);
+            EXPECT_EQ(finished.status, 2) << what << ": the fixture's failing probes";
+            EXPECT_EQ(finished.err, "") << what;
+            auto lines = Lines(finished.out);
+            if (way.ordered)
+                EXPECT_EQ(lines, expected) << what;
+            else
+                EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()),
+                          std::multiset<std::string>(expected.begin(), expected.end()))
+                    << what;
+        }
+    }
+}
+
+TEST(Cli, JsonLinesCarryTheSameAnswersAndASummary)
+{
+    for (const auto& text : kTexts) {
+        const auto expected = WindowLines(text);
+        for (const auto& strategy : {"column", "table"}) {
+            const Finished finished = Search({"--format", "json", "--strategy", strategy}, text);
+            const auto [lines, summary] = ReadJsonLines(finished.out);
+            EXPECT_EQ(lines, expected) << text;
+            EXPECT_EQ(Lines(finished.out).back().rfind("{\"summary\":", 0), 0u) << "the summary comes last";
+            EXPECT_EQ(summary["tables"], 9);
+            EXPECT_EQ(summary["columns"], 11);
+            std::size_t errors = 0;
+            for (const auto& line : expected)
+                errors += line.find("********* Chyba:") != std::string::npos;
+            EXPECT_EQ(summary["errors"], errors) << text;
+            EXPECT_EQ(summary["matches"], expected.size() - errors) << text;
+            EXPECT_GE(summary["seconds"].get<double>(), 0.0);
+        }
+    }
+}
+
+TEST(Cli, JsonStaysValidWhateverTheNamesHold)
+{
+    // A name that is not UTF-8 comes from a server in another encoding.
+    const Finished finished = Search({"--format", "json"}, "\"\\\t\x01");
+    for (const auto& line : Lines(finished.out))
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+}
+
+TEST(Cli, ExitStatusSaysFoundNotFoundOrFailed)
+{
+    struct Case { std::vector<std::string> arguments; int status; std::string err; };
+    const Case cases[] = {
+        {{"-d", "tabuscan-plain", "-U", test::kLogin, "hello"}, 0, ""},
+        {{"-d", "tabuscan-plain", "-U", test::kLogin, "absent"}, 1, ""},
+        {{"-d", "tabuscan-empty", "-U", test::kLogin, "anything"}, 1, ""},
+        {{"-d", test::kFixtureSource, "-U", test::kLogin, "abc"}, 2, ""}, // a probe failed
+        {{"-d", "tabuscan-plain", "-U", "nobody", "hello"}, 2, "tabuscan-cli: [unixODBC][ma-3.1.15]Access denied for user 'nobody'"},
+        {{"-d", "no-such-source", "hello"}, 2, "tabuscan-cli: [unixODBC][Driver Manager]Data source name not found"},
+    };
+    for (const auto& c : cases) {
+        const Finished finished = RunToEnd(kCli, c.arguments, kPasswordInEnvironment);
+        EXPECT_EQ(finished.status, c.status) << testing::PrintToString(c.arguments);
+        EXPECT_TRUE(finished.err.starts_with(c.err)) << finished.err;
+    }
+}
+
+TEST(Cli, AConnectionThatCannotConnectIsToldOnceAndTheOthersDoTheWork)
+{
+    OdbcQuery direct("Direct", test::ConnectionStringTo(test::kFixtureSource));
+    test::LoopbackProxy proxy(test::LoopbackProxy::Mode::Forward, std::stoi(test::FirstName(direct, "select @@port as name")));
+    proxy.LimitForwardedConnections(2);
+    const std::string fixture = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(proxy.Port())
+                                + ";Database=fixture;OPTION=2048";
+    const Finished finished =
+        RunToEnd(kCli, {"-c", fixture, "-U", test::kLogin, "--jobs", "4", "abc"}, kPasswordInEnvironment);
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(Lines(finished.out), WindowLines("abc"));
+    const auto told = Lines(finished.err);
+    ASSERT_EQ(told.size(), 2u) << finished.err;
+    for (const auto& line : told)
+        EXPECT_TRUE(line.starts_with("tabuscan-cli: [ma-3.1.15]Lost connection to server at 'handshake")) << line;
+    EXPECT_EQ(proxy.Accepted(), 4);
+}
+
+TEST(Cli, AClosedPortFailsWithTheDriversMessageWithinTheLoginTimeout)
+{
+    int port = 0;
+    { // a port that was free a moment ago, now closed
+        test::LoopbackProxy listener(test::LoopbackProxy::Mode::CloseAtOnce);
+        port = listener.Port();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Finished finished =
+        RunToEnd(kCli, {"-c", "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(port), "-U", "x", "--login-timeout", "3", "t"});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("Can't connect to server on '127.0.0.1'"), std::string::npos) << finished.err;
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST(Cli, UsageErrorsExitWithTwoAndAUsageLine)
+{
+    const std::vector<std::vector<std::string>> usages = {
+        {},                                              // nothing
+        {"-d", "x"},                                     // no TEXT
+        {"text"},                                        // neither -d nor -c
+        {"-d", "x", "-c", "Driver=y", "text"},           // both
+        {"--password", "secret", "-d", "x", "text"},     // no such option: never on the command line
+        {"-d", "x", "--jobs", "17", "text"},
+        {"-d", "x", "--format", "xml", "text"},
+        {"-d", "x", "--strategy", "row", "text"},
+        {"-d", "x", "--password-file", "/nonexistent/password", "text"},
+    };
+    for (const auto& arguments : usages) {
+        const Finished finished = RunToEnd(kCli, arguments);
+        EXPECT_EQ(finished.status, 2) << testing::PrintToString(arguments);
+        EXPECT_TRUE(finished.err.starts_with("tabuscan-cli: ")) << finished.err;
+        EXPECT_NE(finished.err.find("tabuscan-cli --help"), std::string::npos) << finished.err;
+        EXPECT_EQ(finished.out, "");
+    }
+    const Finished help = RunToEnd(kCli, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: tabuscan-cli")) << help.out;
+}
+
+TEST(Cli, ThePasswordComesFromAFileStandardInputOrTheEnvironmentAndIsNeverShown)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("tabuscan-password-" + std::to_string(::getpid()));
+    std::ofstream(file) << test::kPassword << "\nnot the password\n";
+    const std::vector<std::string> search = {"-d", "tabuscan-plain", "-U", test::kLogin};
+    const auto with = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), search.begin(), search.end());
+        options.push_back("hello");
+        return options;
+    };
+    EXPECT_EQ(RunToEnd(kCli, with({"--password-file", file.string()})).status, 0) << "its first line";
+    EXPECT_EQ(RunToEnd(kCli, with({"--password-file", "-"}), {}, test::kPassword + "\r\n").status, 0) << "standard input";
+    EXPECT_EQ(RunToEnd(kCli, with({}), kPasswordInEnvironment).status, 0) << "the environment";
+    EXPECT_EQ(RunToEnd(kCli, with({"--password-file", file.string()}), {{"TABUSCAN_PASSWORD", "wrong"}}).status, 0)
+        << "the file comes first";
+    fs::remove(file);
+
+    const std::string secret = "s3cret-that-fails";
+    const Finished refused = RunToEnd(kCli, with({}), {{"TABUSCAN_PASSWORD", secret}});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("Access denied"), std::string::npos) << refused.err;
+    EXPECT_EQ((refused.out + refused.err).find(secret), std::string::npos);
+}
+
+TEST(Cli, ListsTheDataSourcesInTheWindowsOrder)
+{
+    const Finished finished = RunToEnd(kCli, {"--list-data-sources"});
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(Lines(finished.out), (std::vector<std::string>{test::kFixtureSource, test::kEmptySource, "tabuscan-plain"}));
+}
+
+TEST(Cli, ReadUncommittedFindsARowThatAWriterHasNotCommitted)
+{
+    // The test server's readers never wait on writers: a dirty read is what shows the level.
+    ConnectTarget plain;
+    plain.dataSource = "tabuscan-plain";
+    plain.userId = test::kLogin;
+    plain.password = test::kPassword;
+    Connection writer(plain);
+    for (const char* statement : {"start transaction", "insert into Notes values (2, 'not committed yet')"}) {
+        Statement step(writer);
+        step.ExecDirect(statement);
+    }
+    const std::vector<std::string> search = {"-d", "tabuscan-plain", "-U", test::kLogin, "not committed"};
+    std::vector<std::string> dirty = search;
+    dirty.insert(dirty.begin(), {"--isolation", "read-uncommitted"});
+    const Finished withIt = RunToEnd(kCli, dirty, kPasswordInEnvironment);
+    EXPECT_EQ(withIt.status, 0);
+    EXPECT_EQ(withIt.out, "Notes.[Body]\n");
+    const Finished without = RunToEnd(kCli, search, kPasswordInEnvironment);
+    EXPECT_EQ(without.status, 1);
+    EXPECT_EQ(without.out, "");
+}
+
+TEST(Cli, AnInterruptCancelsTheStatementAndKeepsWhatWasFound)
+{
+    const auto expected = WindowLines("e");
+    // Orders.[Note] waits on a lock; the columns before it are done by then.
+    OdbcQuery holder("Holder", test::ConnectionStringTo(test::kFixtureSource));
+    holder.AppendStatementLine("lock tables Orders write");
+    EXPECT_THROW(holder.Open(RowsWanted::All), DatabaseError) << "the lock returns no result set and stays held";
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        test::ChildProcess cli(kCli, {"-d", test::kFixtureSource, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
+        cli.ReadOutputUntil("Order.[Text]\n", std::chrono::seconds(20));
+        // The probe of Orders.[Note] is sent right after; give it time to reach the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto interrupted = std::chrono::steady_clock::now();
+        cli.Signal(signal);
+        const Finished finished = cli.Wait();
+        EXPECT_LE(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(2));
+        EXPECT_EQ(finished.status, 130);
+        const auto before = std::find(expected.begin(), expected.end(), "Orders.[Note]");
+        EXPECT_EQ(Lines(finished.out), std::vector<std::string>(expected.begin(), before));
+    }
+}
+
+} // namespace
+} // namespace tabuscan
