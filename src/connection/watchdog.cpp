@@ -1,8 +1,28 @@
 #include "connection/watchdog.h"
 
+#include <optional>
 #include <string>
 
 namespace tabuscan {
+// What the helper is to do, and what came of it: a connection made for the
+// target, or the connection given, kept unless the driver calls it dead.
+struct Watchdog::Errand {
+    std::optional<ConnectTarget> target;
+    std::unique_ptr<Connection> connection;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Shared by the watchdog and its helper, so that a helper left to the driver
+// can finish after the watchdog has gone: what it finishes is freed with it.
+struct Watchdog::Mailbox {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::shared_ptr<Errand> errand;
+    bool closed = false;      // no errand comes any more: the helper ends
+    bool interrupted = false; // the caller stops waiting
+};
+
 namespace {
 
 std::string Seconds(Watchdog::Clock::duration limit)
@@ -10,11 +30,49 @@ std::string Seconds(Watchdog::Clock::duration limit)
     return std::to_string(std::chrono::ceil<std::chrono::seconds>(limit).count()) + " s";
 }
 
+void Perform(Watchdog::Errand& errand)
+{
+    try {
+        if (errand.target)
+            errand.connection = std::make_unique<Connection>(*errand.target);
+        else if (errand.connection->IsDead())
+            errand.connection.reset();
+    } catch (...) {
+        errand.error = std::current_exception();
+    }
+}
+
+void Serve(const std::shared_ptr<Watchdog::Mailbox>& mailbox)
+{
+    std::unique_lock lock(mailbox->mutex);
+    for (;;) {
+        mailbox->changed.wait(lock, [&] { return mailbox->closed || (mailbox->errand && !mailbox->errand->done); });
+        if (mailbox->closed)
+            return;
+        const std::shared_ptr<Watchdog::Errand> errand = mailbox->errand;
+        lock.unlock();
+        Perform(*errand);
+        lock.lock();
+        errand->done = true;
+        mailbox->changed.notify_all();
+    }
+}
+
 } // namespace
 
 Watchdog::Watchdog() : m_thread([this](std::stop_token stop) { Run(stop); }) {}
 
-Watchdog::~Watchdog() = default;
+Watchdog::~Watchdog()
+{
+    if (!m_helper.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mailbox->mutex);
+        m_mailbox->closed = true;
+        m_mailbox->changed.notify_all();
+    }
+    m_helper.join();
+}
 
 void Watchdog::Watch(SQLHSTMT statement, Clock::duration wait)
 {
@@ -66,51 +124,71 @@ void Watchdog::Run(std::stop_token stop)
     }
 }
 
-std::optional<std::unique_ptr<Connection>> Watchdog::OnOwnThread(ConnectionWork work, Clock::duration limit)
+bool Watchdog::RunOnHelper(const std::shared_ptr<Errand>& errand, Clock::duration limit)
 {
-    auto result = work.get_future();
-    // The thread owns the work, and with it whatever the work gives back that
-    // nobody takes: a connection given up is closed there, once the driver lets go.
-    std::thread(std::move(work)).detach();
-    // Short waits, so that an interrupt ends the wait at once.
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        const auto slice = std::min<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(50));
-        if (result.wait_for(slice) == std::future_status::ready)
-            return result.get();
-        if (Interrupted())
+    std::shared_ptr<Mailbox> mailbox;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_interrupted)
             throw tabuscan::Interrupted();
-        if (Clock::now() >= deadline)
-            return std::nullopt;
+        if (!m_mailbox) {
+            m_mailbox = std::make_shared<Mailbox>();
+            m_helper = std::thread([mailbox = m_mailbox] { Serve(mailbox); });
+        }
+        mailbox = m_mailbox;
     }
+    std::unique_lock lock(mailbox->mutex);
+    mailbox->errand = errand;
+    mailbox->changed.notify_all();
+    mailbox->changed.wait_for(lock, limit, [&] { return errand->done || mailbox->interrupted; });
+    if (errand->done)
+        return true;
+    // The driver keeps the helper: it finishes alone, and the next errand gets a new one.
+    mailbox->closed = true;
+    lock.unlock();
+    {
+        const std::lock_guard ownLock(m_mutex);
+        m_helper.detach();
+        m_mailbox.reset();
+    }
+    if (Interrupted())
+        throw tabuscan::Interrupted();
+    return false;
 }
 
 std::unique_ptr<Connection> Watchdog::Connect(const ConnectTarget& target, Clock::duration limit)
 {
-    if (Interrupted())
-        throw tabuscan::Interrupted();
-    auto connection =
-        OnOwnThread(ConnectionWork([target] { return std::make_unique<Connection>(target); }), limit + kGrace);
-    if (!connection)
+    const auto errand = std::make_shared<Errand>();
+    errand->target = target;
+    if (!RunOnHelper(errand, limit + kGrace))
         throw OdbcError({{"HYT00", 0, "Login timeout expired after " + Seconds(limit)}}, "");
-    return std::move(*connection);
+    if (errand->error)
+        std::rethrow_exception(errand->error);
+    return std::move(errand->connection);
 }
 
 std::unique_ptr<Connection> Watchdog::KeepIfAlive(std::unique_ptr<Connection> connection, Clock::duration limit)
 {
-    auto kept = OnOwnThread(ConnectionWork([held = std::move(connection)]() mutable {
-                                return held->IsDead() ? nullptr : std::move(held);
-                            }),
-                            limit);
-    return kept ? std::move(*kept) : nullptr;
+    const auto errand = std::make_shared<Errand>();
+    errand->connection = std::move(connection);
+    return RunOnHelper(errand, limit) ? std::move(errand->connection) : nullptr;
 }
 
 void Watchdog::Interrupt() noexcept
 {
-    const std::lock_guard lock(m_mutex);
-    m_interrupted = true;
-    if (m_watched)
-        SQLCancel(m_watched);
+    std::shared_ptr<Mailbox> mailbox;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_interrupted = true;
+        if (m_watched)
+            SQLCancel(m_watched);
+        mailbox = m_mailbox;
+    }
+    if (mailbox) {
+        const std::lock_guard lock(mailbox->mutex);
+        mailbox->interrupted = true;
+        mailbox->changed.notify_all();
+    }
 }
 
 bool Watchdog::Interrupted() const noexcept

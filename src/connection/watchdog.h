@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <memory>
-#include <optional>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -16,8 +14,10 @@ namespace tabuscan {
 // Bounds the waits on a driver from outside it, whatever the driver makes of
 // its timeout attributes. A statement past its time is cancelled from the
 // watchdog's own thread: SQLCancel is the one call ODBC allows on a statement
-// that another thread is blocked in. A connect runs on a thread of its own and
-// is given up at its limit. Interrupt ends both at once, from any thread.
+// that another thread is blocked in. Connecting, and asking whether a
+// connection is dead, run on a helper thread and are given up at their limit:
+// a helper that the driver keeps is left to it, and the next errand gets a new
+// one. Interrupt ends any of these waits at once, from any thread.
 class Watchdog {
 public:
     using Clock = std::chrono::steady_clock;
@@ -38,25 +38,27 @@ public:
     template <typename Work>
     auto Supervise(SQLHSTMT statement, Clock::duration limit, bool driverKeepsLimit, Work work) -> decltype(work());
 
-    // Connects on a thread of its own and waits at most the limit and the
-    // grace for it (the driver is given the limit too); then throws OdbcError
-    // "Login timeout expired". A connect given up finishes on its thread,
-    // which closes what it made.
+    // Connects on the helper and waits at most the limit and the grace for it
+    // (the driver is given the limit too); then throws OdbcError "Login
+    // timeout expired". A connect given up finishes on the helper, which
+    // closes what it made.
     std::unique_ptr<Connection> Connect(const ConnectTarget& target, Clock::duration limit);
 
-    // Gives the connection back when the driver, asked on a thread of its own,
-    // does not call it dead within the limit; else nothing, the connection
-    // being closed on that thread.
+    // Gives the connection back when the driver, asked on the helper, does not
+    // call it dead within the limit; else nothing, the connection being closed
+    // there.
     std::unique_ptr<Connection> KeepIfAlive(std::unique_ptr<Connection> connection, Clock::duration limit);
 
     void Interrupt() noexcept;
     bool Interrupted() const noexcept;
 
+    struct Errand;
+    struct Mailbox;
+
 private:
-    using ConnectionWork = std::packaged_task<std::unique_ptr<Connection>()>;
-    // Runs the work on a thread of its own, which keeps what the work made if
-    // nobody waits for it any more; nullopt when the limit passed first.
-    std::optional<std::unique_ptr<Connection>> OnOwnThread(ConnectionWork work, Clock::duration limit);
+    // Has the helper run the errand: true once it is done, false when the
+    // limit passed first (the helper is then left to finish it alone).
+    bool RunOnHelper(const std::shared_ptr<Errand>& errand, Clock::duration limit);
 
     void Watch(SQLHSTMT statement, Clock::duration wait);
     // Ends the watch; true when the limit had cancelled the statement.
@@ -71,6 +73,8 @@ private:
     Clock::time_point m_deadline;
     bool m_cancelledAtLimit = false;
     bool m_interrupted = false;
+    std::shared_ptr<Mailbox> m_mailbox; // the helper's, made with it by the first errand
+    std::thread m_helper;
     std::jthread m_thread; // last: it starts once the members it reads exist
 };
 
