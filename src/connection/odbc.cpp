@@ -30,6 +30,46 @@ std::string JoinDistinctTexts(const std::vector<DiagnosticRecord>& records, cons
     return message;
 }
 
+// Connecting gets its texts in the form the driver manager reads its data
+// sources in. Windows': the wide calls. unixODBC matches names byte for byte
+// in its UTF-8 files and turns wide texts into 8-bit ones in a way that
+// garbles whatever is not ASCII (a data source "čeština" is then not found):
+// there the narrow calls get UTF-8.
+#ifdef _WIN32
+SQLRETURN DriverConnect(SQLHDBC connection, const std::string& text)
+{
+    std::u16string wide = ToUtf16(text);
+    return SQLDriverConnectW(connection, nullptr, Wide(wide), static_cast<SQLSMALLINT>(wide.size()), nullptr, 0, nullptr,
+                             SQL_DRIVER_NOPROMPT);
+}
+
+SQLRETURN ConnectToDataSource(SQLHDBC connection, const std::string& dataSource, const std::string& userId,
+                              const std::string& password)
+{
+    std::u16string wideDataSource = ToUtf16(dataSource), wideUserId = ToUtf16(userId), widePassword = ToUtf16(password);
+    return SQLConnectW(connection, Wide(wideDataSource), static_cast<SQLSMALLINT>(wideDataSource.size()),
+                       Wide(wideUserId), static_cast<SQLSMALLINT>(wideUserId.size()), Wide(widePassword),
+                       static_cast<SQLSMALLINT>(widePassword.size()));
+}
+#else
+SQLCHAR* Narrow(std::string& text)
+{
+    return reinterpret_cast<SQLCHAR*>(text.data());
+}
+
+SQLRETURN DriverConnect(SQLHDBC connection, std::string text)
+{
+    return SQLDriverConnect(connection, nullptr, Narrow(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT);
+}
+
+SQLRETURN ConnectToDataSource(SQLHDBC connection, std::string dataSource, std::string userId, std::string password)
+{
+    return SQLConnect(connection, Narrow(dataSource), static_cast<SQLSMALLINT>(dataSource.size()), Narrow(userId),
+                      static_cast<SQLSMALLINT>(userId.size()), Narrow(password), static_cast<SQLSMALLINT>(password.size()));
+}
+#endif
+
 template <SQLSMALLINT Type>
 Handle<Type> Allocate(SQLSMALLINT parentType, SQLHANDLE parent, const char* call)
 {
@@ -112,20 +152,12 @@ Connection::Connection(const ConnectTarget& target)
     if (target.loginTimeoutSeconds > 0)
         Check(SQLSetConnectAttrW(get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(target.loginTimeoutSeconds), 0),
               SQL_HANDLE_DBC, get(), "SQLSetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT)");
-    if (target.connectionString) {
-        std::u16string text = ToUtf16(DriverConnectText(target));
-        Check(SQLDriverConnectW(get(), nullptr, Wide(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                                SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, get(), "SQLDriverConnect");
-    } else {
-        // Separate arguments: a value never has to be quoted inside a string.
-        std::u16string dataSource = ToUtf16(target.dataSource);
-        std::u16string userId = ToUtf16(target.userId);
-        std::u16string password = ToUtf16(target.password);
-        Check(SQLConnectW(get(), Wide(dataSource), static_cast<SQLSMALLINT>(dataSource.size()), Wide(userId),
-                          static_cast<SQLSMALLINT>(userId.size()), Wide(password), static_cast<SQLSMALLINT>(password.size())),
-              SQL_HANDLE_DBC, get(), "SQLConnect");
-    }
+    // Separate arguments where there is no whole string: no value has to be quoted.
+    if (target.connectionString)
+        Check(DriverConnect(get(), DriverConnectText(target)), SQL_HANDLE_DBC, get(), "SQLDriverConnect");
+    else
+        Check(ConnectToDataSource(get(), target.dataSource, target.userId, target.password), SQL_HANDLE_DBC, get(),
+              "SQLConnect");
     try {
         if (target.database) {
             std::u16string database = ToUtf16(*target.database);

@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Button());
 
         // The first activation filled the list, selected nothing and composed nothing.
-        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty", "tabuscan-plain"}));
+        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty", "tabuscan-plain", "tabuscan-čeština"}));
         QCOMPARE(m_form->ADOQuery1.ConnectionString(), tabuscan::kDesignTimeConnectionString);
     }
 
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(other.get()));
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty", "tabuscan-plain"}));
+        QCOMPARE(Entries(), QStringList({"tabuscan-test", "tabuscan-empty", "tabuscan-plain", "tabuscan-čeština"}));
         QCOMPARE(Combo()->currentIndex(), 1);
     }
 

@@ -140,6 +140,7 @@ TEST(Cli, ExitStatusSaysFoundNotFoundOrFailed)
     struct Case { std::vector<std::string> arguments; int status; std::string err; };
     const Case cases[] = {
         {{"-d", "tabuscan-plain", "-U", test::kLogin, "hello"}, 0, ""},
+        {{"-d", "tabuscan-čeština", "-U", test::kLogin, "hello"}, 0, ""}, // a data source name that is not ASCII
         {{"-d", "tabuscan-plain", "-U", test::kLogin, "absent"}, 1, ""},
         {{"-d", "tabuscan-empty", "-U", test::kLogin, "anything"}, 1, ""},
         {{"-d", test::kFixtureSource, "-U", test::kLogin, "abc"}, 2, ""}, // a probe failed
@@ -240,7 +241,8 @@ TEST(Cli, ListsTheDataSourcesInTheWindowsOrder)
 {
     const Finished finished = RunToEnd(kCli, {"--list-data-sources"});
     EXPECT_EQ(finished.status, 0);
-    EXPECT_EQ(Lines(finished.out), (std::vector<std::string>{test::kFixtureSource, test::kEmptySource, "tabuscan-plain"}));
+    EXPECT_EQ(Lines(finished.out), (std::vector<std::string>{test::kFixtureSource, test::kEmptySource, "tabuscan-plain",
+                                                             "tabuscan-čeština"}));
 }
 
 TEST(Cli, ReadUncommittedFindsARowThatAWriterHasNotCommitted)

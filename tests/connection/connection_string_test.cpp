@@ -125,6 +125,16 @@ TEST(ComposeConnectionString, AQuotedPasswordReachesTheServerWhole)
     EXPECT_EQ(FirstName(query, "select current_user() as name"), "oddly@127.0.0.1");
 }
 
+TEST(ComposeConnectionString, ALoginAndAPasswordThatAreNotAsciiReachTheServerWhole)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build runs under Wine, whose wide calls reach unixODBC, which garbles what is not ASCII";
+#endif
+    OdbcQuery query("ADOQuery1");
+    ComposeConnectionString(query, "tabuscan-čeština", "kůň", "úpěl ďábelské ódy");
+    EXPECT_EQ(FirstName(query, "select current_user() as name"), "kůň@127.0.0.1");
+}
+
 TEST(ComposeConnectionString, AChangeWhileClosedConnectsAfreshWithTheNewLogin)
 {
     OdbcQuery query("ADOQuery1");
