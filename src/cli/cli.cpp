@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/console.h"
 #include "cli/interrupts.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -15,14 +16,6 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace tabuscan::cli {
 namespace {
@@ -46,7 +39,7 @@ int ListDataSources()
     NameList list;
     FillDataSourceList(list);
     for (const auto& name : list.names)
-        std::printf("%s\n", name.c_str());
+        WriteText(stdout, name + "\n");
     return kFound;
 }
 
@@ -70,7 +63,7 @@ int Search(const Options& options, const std::string& connectionString)
     const InterruptWatch interrupts([&] { scan.Interrupt(); });
 
     std::unique_ptr<ProgressLine> progress;
-    if (!options.quiet && isatty(fileno(stderr)))
+    if (!options.quiet && IsInteractiveTerminal(stderr))
         progress = std::make_unique<ProgressLine>(stderr);
     ResultWriter writer(options.format, progress.get());
     const auto start = std::chrono::steady_clock::now();

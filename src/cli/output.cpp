@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include "cli/console.h"
 #include "search/statements.h"
 
 #include <nlohmann/json.hpp>
@@ -19,9 +20,17 @@ std::string JsonLine(const Json& object)
 
 void Put(std::FILE* stream, const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    WriteText(stream, line + "\n");
+}
+
+// At most the bytes given, cut where a character begins.
+std::string Shortened(const std::string& text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
 }
 
 } // namespace
@@ -87,11 +96,7 @@ void ProgressLine::DrawLocked()
         std::snprintf(figures, sizeof figures, "%zu/%zu columns %3zu%% %lld:%02lld ", m_done, m_total,
                       m_done * 100 / m_total, static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
     // The table name is the server's: written as text, never as a format.
-    std::string line = figures;
-    line += m_table.substr(0, 40);
-    std::fputs("\r\x1b[K", m_terminal);
-    std::fwrite(line.data(), 1, line.size(), m_terminal);
-    std::fflush(m_terminal);
+    WriteText(m_terminal, "\r\x1b[K" + std::string(figures) + Shortened(m_table, 40));
     m_drawn = true;
 }
 
@@ -99,8 +104,7 @@ void ProgressLine::EraseLocked()
 {
     if (!m_drawn)
         return;
-    std::fputs("\r\x1b[K", m_terminal);
-    std::fflush(m_terminal);
+    WriteText(m_terminal, "\r\x1b[K");
     m_drawn = false;
 }
 

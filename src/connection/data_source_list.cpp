@@ -2,8 +2,11 @@
 
 #include "connection/odbc.h"
 #include "connection/string_list.h"
+#include "connection/utf16.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 namespace tabuscan {
 namespace {
@@ -28,11 +31,34 @@ constexpr SQLSMALLINT kDescriptionBufferSize = 1024;
 } // namespace
 
 SQLRETURN FetchDataSource(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameSize,
-                          SQLSMALLINT* nameLength, SQLCHAR* description, SQLSMALLINT descriptionSize,
+                          SQLSMALLINT* nameLength, [[maybe_unused]] SQLCHAR* description, SQLSMALLINT descriptionSize,
                           SQLSMALLINT* descriptionLength)
 {
+#ifdef _WIN32
+    // The narrow call gives names in the ANSI code page: the wide one keeps
+    // every character, and the name is handed on as UTF-8. (unixODBC's wide
+    // call garbles non-ASCII names: Linux keeps the narrow one.)
+    std::u16string wideName(static_cast<std::size_t>(nameSize), u'\0');
+    std::u16string wideDescription(static_cast<std::size_t>(descriptionSize), u'\0');
+    SQLSMALLINT wideNameLength = 0;
+    const SQLRETURN rc = SQLDataSourcesW(environment, direction, reinterpret_cast<SQLWCHAR*>(wideName.data()), nameSize,
+                                         &wideNameLength, reinterpret_cast<SQLWCHAR*>(wideDescription.data()),
+                                         descriptionSize, descriptionLength);
+    if (!Succeeded(rc))
+        return rc;
+    wideName.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(wideNameLength, 0)),
+                                          static_cast<std::size_t>(nameSize - 1)));
+    const std::string utf8 = ToUtf8(wideName);
+    const std::size_t kept = std::min(utf8.size(), static_cast<std::size_t>(nameSize - 1));
+    std::copy_n(utf8.data(), kept, name);
+    name[kept] = 0;
+    // A name longer than the buffer in UTF-8 says so as a cut one would.
+    *nameLength = static_cast<SQLSMALLINT>(std::min<std::size_t>(utf8.size(), 0x7fff));
+    return rc;
+#else
     return SQLDataSources(environment, direction, name, nameSize, nameLength, description, descriptionSize,
                           descriptionLength);
+#endif
 }
 
 void FillDataSourceList(StringList& list, DataSourceFetch fetch)

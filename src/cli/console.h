@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tabuscan::cli {
+
+// Writes UTF-8 text to a standard stream as its reader expects it: as it is to
+// a file, a pipe or a POSIX terminal. A Windows console gets it as UTF-16:
+// it shows UTF-8 right only under code page 65001, which is seldom the one set.
+// On Windows a "\n" reaches a file or a pipe as CR LF (the stream's text mode).
+void WriteText(std::FILE* stream, const std::string& text);
+
+// Whether the stream is a terminal that can redraw a line in place.
+bool IsInteractiveTerminal(std::FILE* stream);
+
+} // namespace tabuscan::cli
