@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
-
 namespace tabuscan::cli {
 namespace {
 
@@ -35,22 +33,21 @@ std::string Shortened(const std::string& text, std::size_t bytes)
 
 } // namespace
 
-ProgressLine::ProgressLine(std::FILE* terminal)
-    : m_terminal(terminal), m_ticker([this](std::stop_token stop) {
-          std::mutex sleep;
-          std::condition_variable_any tick;
-          std::unique_lock lock(sleep);
-          while (!tick.wait_for(lock, stop, std::chrono::seconds(1), [&] { return stop.stop_requested(); })) {
-              const std::lock_guard drawing(m_mutex);
-              DrawLocked();
-          }
-      })
+ProgressLine::ProgressLine(std::FILE* terminal) : m_terminal(terminal), m_ticker([this] {
+    std::unique_lock lock(m_mutex);
+    while (!m_tick.wait_for(lock, std::chrono::seconds(1), [&] { return m_stopping; }))
+        DrawLocked();
+})
 {
 }
 
 ProgressLine::~ProgressLine()
 {
-    m_ticker.request_stop();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_tick.notify_all();
+    }
     m_ticker.join();
     const std::lock_guard lock(m_mutex);
     EraseLocked();

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <stop_token>
+#include <condition_variable>
 #include <string>
 #include <thread>
 
@@ -39,7 +39,9 @@ private:
     std::string m_table;
     bool m_drawn = false;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-    std::jthread m_ticker;
+    std::condition_variable m_tick;
+    bool m_stopping = false;
+    std::thread m_ticker; // last: it starts once the members it reads exist
 };
 
 // Writes what a scan finds, as it is known: the window's lines or JSON lines

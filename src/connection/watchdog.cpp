@@ -60,10 +60,16 @@ void Serve(const std::shared_ptr<Watchdog::Mailbox>& mailbox)
 
 } // namespace
 
-Watchdog::Watchdog() : m_thread([this](std::stop_token stop) { Run(stop); }) {}
+Watchdog::Watchdog() : m_thread([this] { Run(); }) {}
 
 Watchdog::~Watchdog()
 {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_all();
+    }
+    m_thread.join();
     if (!m_helper.joinable())
         return;
     {
@@ -106,19 +112,17 @@ void Watchdog::ThrowAfterFailure(bool cancelledAtLimit, Clock::duration limit) c
     throw;
 }
 
-void Watchdog::Run(std::stop_token stop)
+void Watchdog::Run()
 {
     std::unique_lock lock(m_mutex);
-    while (!stop.stop_requested()) {
+    while (!m_stopping) {
         if (!m_watched || m_cancelledAtLimit) {
-            m_changed.wait(lock, stop, [&] { return m_watched && !m_cancelledAtLimit; });
+            m_changed.wait(lock);
             continue;
         }
         const unsigned long watchNumber = m_watchNumber;
-        if (m_changed.wait_until(lock, stop, m_deadline, [&] { return m_watchNumber != watchNumber; }))
+        if (m_changed.wait_until(lock, m_deadline, [&] { return m_stopping || m_watchNumber != watchNumber; }))
             continue;
-        if (stop.stop_requested())
-            break;
         SQLCancel(m_watched);
         m_cancelledAtLimit = true;
     }

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 
 namespace tabuscan {
@@ -64,10 +63,10 @@ private:
     // Ends the watch; true when the limit had cancelled the statement.
     bool Release() noexcept;
     [[noreturn]] void ThrowAfterFailure(bool cancelledAtLimit, Clock::duration limit) const;
-    void Run(std::stop_token stop);
+    void Run();
 
     mutable std::mutex m_mutex;
-    std::condition_variable_any m_changed;
+    std::condition_variable m_changed;
     SQLHSTMT m_watched = nullptr;
     unsigned long m_watchNumber = 0;
     Clock::time_point m_deadline;
@@ -75,7 +74,9 @@ private:
     bool m_interrupted = false;
     std::shared_ptr<Mailbox> m_mailbox; // the helper's, made with it by the first errand
     std::thread m_helper;
-    std::jthread m_thread; // last: it starts once the members it reads exist
+    bool m_stopping = false;
+    // Set under the mutex that the thread waits with: the stop cannot be missed.
+    std::thread m_thread; // last: it starts once the members it reads exist
 };
 
 template <typename Work>
