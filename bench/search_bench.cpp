@@ -5,7 +5,8 @@
 // for one row per probe. Every variant runs once first with its lines kept: all
 // variants given the same text must write the same lines. Then they take turns,
 // so that all meet the same server state, and the medians are printed with
-// their spread, the peak memory, and the ratios to the first variant.
+// their spread, the CPU time of the child, of the server and of the rest of the
+// machine, the peak memory, and the ratios to the first variant.
 //
 //   search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] {--data-source DSN | --text TEXT | VARIANT}...
 //
@@ -190,6 +191,7 @@ struct Measured {
     double seconds = 0;
     double clientCpuSeconds = 0;
     double serverCpuSeconds = 0;
+    double othersCpuSeconds = 0; // the rest of the machine's, during the run
     double peakMiB = 0;
     std::string lines; // standard output, when it was kept
 };
@@ -212,6 +214,22 @@ double CpuSecondsOf(pid_t pid)
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The CPU time every process and the kernel have used so far, time stolen by
+// the host included.
+double MachineCpuSeconds()
+{
+    std::FILE* file = std::fopen("/proc/stat", "r");
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    const int got = file ? std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system,
+                                       &idle, &iowait, &irq, &softirq, &steal)
+                         : 0;
+    if (file)
+        std::fclose(file);
+    if (got != 8)
+        throw std::runtime_error("unreadable /proc/stat");
+    return static_cast<double>(user + nice + system + irq + softirq + steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double Seconds(const timeval& t)
 {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
@@ -226,6 +244,7 @@ Measured RunVariant(const Variant& v, const Plan& plan, bool keepLines)
         throw std::runtime_error(std::string("no output for the child: ") + std::strerror(errno));
     std::fflush(stdout);
     const double serverCpuAtStart = plan.serverPid ? CpuSecondsOf(plan.serverPid) : 0;
+    const double machineCpuAtStart = MachineCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0)
@@ -253,6 +272,8 @@ Measured RunVariant(const Variant& v, const Plan& plan, bool keepLines)
     measured.clientCpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     if (plan.serverPid)
         measured.serverCpuSeconds = CpuSecondsOf(plan.serverPid) - serverCpuAtStart;
+    measured.othersCpuSeconds =
+        MachineCpuSeconds() - machineCpuAtStart - measured.clientCpuSeconds - measured.serverCpuSeconds;
     measured.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     // tabuscan-cli ends with 1 when no column holds the text; anything else is a failure.
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
@@ -355,9 +376,9 @@ void PrintFigures(const Plan& plan, const std::vector<std::vector<Measured>>& ru
     for (const auto& v : plan.variants)
         width = std::max(width, static_cast<int>(v.label.size()));
     const char* server = plan.serverPid ? "server" : "";
-    std::printf("%-*s %7s %13s %7s %7s %8s %10s %9s\n", width, heading.c_str(), "wall s", "min-max s", "client",
-                server, "peak MiB", "wall ratio", "RSS ratio");
-    std::printf("%-*s %7s %13s %7s %7s\n", width, "", "", "", "CPU s", plan.serverPid ? "CPU s" : "");
+    std::printf("%-*s %7s %13s %7s %7s %7s %8s %10s %9s\n", width, heading.c_str(), "wall s", "min-max s", "client",
+                server, "others", "peak MiB", "wall ratio", "RSS ratio");
+    std::printf("%-*s %7s %13s %7s %7s %7s\n", width, "", "", "", "CPU s", plan.serverPid ? "CPU s" : "", "CPU s");
     const double referenceSeconds = MedianOf(runs.front(), &Measured::seconds);
     const double referenceMiB = PeakMiBOf(runs.front());
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -370,8 +391,8 @@ void PrintFigures(const Plan& plan, const std::vector<std::vector<Measured>>& ru
             std::printf("%7.2f", MedianOf(runs[i], &Measured::serverCpuSeconds));
         else
             std::printf("%7s", "");
-        std::printf(" %8.1f %10.3f %9.3f\n", PeakMiBOf(runs[i]), seconds / referenceSeconds,
-                    PeakMiBOf(runs[i]) / referenceMiB);
+        std::printf(" %7.2f %8.1f %10.3f %9.3f\n", MedianOf(runs[i], &Measured::othersCpuSeconds), PeakMiBOf(runs[i]),
+                    seconds / referenceSeconds, PeakMiBOf(runs[i]) / referenceMiB);
     }
     std::printf("(ratios against %s)\n\n", plan.variants.front().label.c_str());
 }
