@@ -1,22 +1,24 @@
--- The benchmark database: TABLES tables of 8 text columns and ROWS rows each,
--- none holding the search text "needle", and the table hits whose one text
--- column holds it in MATCHES rows. The mariadb client sets the three variables.
+-- A benchmark database: TABLES tables of COLUMNS text columns and ROWS rows
+-- each, none holding the search texts "needle" and "haystack" (the values are
+-- digits and hexadecimal), and the table hits whose one text column holds
+-- "needle" in MATCHES rows. The mariadb client sets the four variables.
 delimiter //
-create procedure generate_bench(tables int, rows_per_table int, matches int)
+create procedure generate_bench(tables int, columns int, rows_per_table int, matches int)
 begin
   declare t int default 1;
+  declare c int;
+  set @definitions = '', @values = '';
+  set c = 1;
+  while c <= columns do
+    set @definitions = concat(@definitions, ', c', c, ' varchar(40)');
+    set @values = concat(@values, ', concat(''v'', ', c, ', ''-'', seq, left(md5(seq + ', c, '), 12))');
+    set c = c + 1;
+  end while;
   while t <= tables do
     set @name = concat('t', lpad(t, 3, '0'));
-    set @sql = concat('create table ', @name, ' (id int primary key, amount int',
-                      ', c1 varchar(40), c2 varchar(40), c3 varchar(40), c4 varchar(40)',
-                      ', c5 varchar(40), c6 varchar(40), c7 varchar(40), c8 varchar(40))');
+    set @sql = concat('create table ', @name, ' (id int primary key, amount int', @definitions, ')');
     prepare statement from @sql; execute statement; deallocate prepare statement;
-    set @sql = concat('insert into ', @name, ' select seq, seq',
-                      ', concat(''a'', seq, left(md5(seq), 12)), concat(''b'', seq, left(md5(seq + 1), 12))',
-                      ', concat(''c'', seq, left(md5(seq + 2), 12)), concat(''d'', seq, left(md5(seq + 3), 12))',
-                      ', concat(''e'', seq, left(md5(seq + 4), 12)), concat(''f'', seq, left(md5(seq + 5), 12))',
-                      ', concat(''g'', seq, left(md5(seq + 6), 12)), concat(''h'', seq, left(md5(seq + 7), 12))',
-                      ' from seq_1_to_', rows_per_table);
+    set @sql = concat('insert into ', @name, ' select seq, seq', @values, ' from seq_1_to_', rows_per_table);
     prepare statement from @sql; execute statement; deallocate prepare statement;
     set t = t + 1;
   end while;
@@ -25,5 +27,5 @@ begin
   prepare statement from @sql; execute statement; deallocate prepare statement;
 end //
 delimiter ;
-call generate_bench(@tables, @rows_per_table, @matches);
+call generate_bench(@tables, @columns, @rows_per_table, @matches);
 drop procedure generate_bench;

@@ -1,10 +1,21 @@
-// Runs a whole search on a database several ways, each in a child process of its own:
-// once with RunSearch over the ODBC query component, once as a bare ODBC loop
-// that issues the same statements and reads no more than the design needs (the
-// floor), also with the driver asked for one row per probe, as our component
-// does. Prints wall time and peak memory side by side.
+// Times whole searches on a database, each in a child process of its own:
+// tabuscan-cli with a strategy and a number of connections, RunSearch (the
+// window's search over the ODBC query component), and a bare ODBC loop that
+// sends the window's statements (the floor), with or without the driver asked
+// for one row per probe. Every variant runs once first with its lines kept: all
+// variants given the same text must write the same lines. Then they take turns,
+// so that all meet the same server state, and the medians are printed with
+// their spread, the CPU time of the child, of the server and of the rest of the
+// machine, the peak memory, and the ratios to the first variant.
 //
-//   search_bench DSN LOGIN PASSWORD SEARCH_TEXT [REPEATS]
+//   search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] {--data-source DSN | --text TEXT | VARIANT}...
+//
+// A variant searches the data source and the text last named before it:
+//   column/JOBS, table/JOBS   tabuscan-cli --strategy column|table --jobs JOBS
+//   runsearch                 RunSearch
+//   bare-one-row, bare        the bare loop, with and without the row limit
+//   listing                   the bare loop's listings alone, no probe (it writes no lines)
+// The password is TABUSCAN_PASSWORD's, as for tabuscan-cli.
 
 #include "connection/connection_string.h"
 #include "connection/odbc_query.h"
@@ -13,6 +24,7 @@
 #include "search/search_view.h"
 #include "search/statements.h"
 
+#include <fcntl.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/resource.h>
@@ -20,43 +32,74 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifndef TABUSCAN_CLI
+#error "TABUSCAN_CLI, the path of tabuscan-cli, comes from the build"
+#endif
 
 namespace {
 
 using namespace tabuscan;
 
-struct Settings {
-    std::string dataSource, login, password, searchText;
+enum class Kind { Cli, RunSearch, BareLoop, BareLoopOneRow, BareListing };
+
+struct Variant {
+    std::string label;
+    Kind kind = Kind::Cli;
+    std::string strategy; // for tabuscan-cli
+    std::string jobs;     // for tabuscan-cli
+    std::string dataSource;
+    std::string text;
 };
 
-class CountingView : public SearchView {
+struct Plan {
+    std::string login;
+    pid_t serverPid = 0; // the database server's, when it runs here: its CPU time is shown
+    int repeats = 5;
+    std::string title;
+    std::vector<Variant> variants;
+};
+
+std::string Password()
+{
+    const char* password = std::getenv("TABUSCAN_PASSWORD");
+    return password ? password : "";
+}
+
+void WriteLine(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+class PrintingView : public SearchView {
 public:
-    explicit CountingView(std::string searchText) : m_searchText(std::move(searchText)) {}
+    explicit PrintingView(std::string searchText) : m_searchText(std::move(searchText)) {}
     void SetProgressVisible(bool) override {}
     void SetProgressMax(int) override {}
     void SetProgressPosition(int) override {}
     std::string SearchText() const override { return m_searchText; }
-    void AppendLine(const std::string&) override { ++lines; }
+    void AppendLine(const std::string& line) override { WriteLine(line); }
     void ProcessPendingEvents() override {}
-    long lines = 0;
 
 private:
     std::string m_searchText;
 };
 
-long OurRun(const Settings& s)
+void OurRun(const Variant& v, const std::string& login)
 {
-    OdbcQuery query("ADOQuery1", ConnectionStringFor(s.dataSource, s.login, s.password));
-    CountingView view(s.searchText);
+    OdbcQuery query("ADOQuery1", ConnectionStringFor(v.dataSource, login, Password()));
+    PrintingView view(v.text);
     RunSearch(query, view);
-    return view.lines;
 }
 
 // The floor: the raw C API, no checks beyond what keeps the loop going.
@@ -86,7 +129,7 @@ std::vector<std::string> Names(SQLHSTMT statement, const std::string& text)
     return names;
 }
 
-long BareLoop(const Settings& s, bool oneRowPerProbe)
+void BareLoop(const Variant& v, const std::string& login)
 {
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
@@ -94,7 +137,7 @@ long BareLoop(const Settings& s, bool oneRowPerProbe)
     Must(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "env");
     Must(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), "version");
     Must(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), "dbc");
-    std::u16string dsn = ToUtf16(s.dataSource), uid = ToUtf16(s.login), pwd = ToUtf16(s.password);
+    std::u16string dsn = ToUtf16(v.dataSource), uid = ToUtf16(login), pwd = ToUtf16(Password());
     Must(SQLConnectW(dbc, reinterpret_cast<SQLWCHAR*>(dsn.data()), SQL_NTS, reinterpret_cast<SQLWCHAR*>(uid.data()),
                      SQL_NTS, reinterpret_cast<SQLWCHAR*>(pwd.data()), SQL_NTS),
          "connect");
@@ -104,96 +147,349 @@ long BareLoop(const Settings& s, bool oneRowPerProbe)
     for (const auto& table : Names(statement, TableListStatement()))
         for (const auto& column : Names(statement, ComposeColumnListStatement(table)))
             columnRefs.push_back(ComposeColumnRef(table, column));
-    long lines = 0;
+    if (v.kind == Kind::BareListing)
+        columnRefs.clear();
     for (const auto& ref : columnRefs) {
-        SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(oneRowPerProbe ? 1 : 0), 0);
-        const SQLRETURN rc = ExecDirect(statement, ComposeProbeStatement(ref, s.searchText));
-        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-            if (SQLFetch(statement) == SQL_SUCCESS)
-                ++lines;
-            SQLCloseCursor(statement);
-        } else {
-            ++lines; // an error line
-        }
+        const SQLULEN rowLimit = v.kind == Kind::BareLoopOneRow ? 1 : 0;
+        SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(rowLimit), 0);
+        // The benchmark database has no column whose probe fails.
+        Must(ExecDirect(statement, ComposeProbeStatement(ref, v.text)), "probe");
+        if (SQLFetch(statement) == SQL_SUCCESS)
+            WriteLine(ref);
+        SQLCloseCursor(statement);
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+// In the child, its standard output already in place; never returns.
+[[noreturn]] void RunInChild(const Variant& v, const std::string& login)
+{
+    if (v.kind == Kind::Cli) {
+        const char* arguments[] = {TABUSCAN_CLI, "-q", "-d", v.dataSource.c_str(), "-U", login.c_str(),
+                                   "--strategy", v.strategy.c_str(), "--jobs", v.jobs.c_str(), "--",
+                                   v.text.c_str(), nullptr};
+        execv(TABUSCAN_CLI, const_cast<char* const*>(arguments));
+        std::perror(TABUSCAN_CLI);
+        _exit(127);
+    }
+    try {
+        if (v.kind == Kind::RunSearch)
+            OurRun(v, login);
+        else
+            BareLoop(v, login);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s failed: %s\n", v.label.c_str(), e.what());
+        _exit(2);
+    }
+    std::fflush(stdout);
+    _exit(0);
+}
+
+struct Measured {
+    double seconds = 0;
+    double clientCpuSeconds = 0;
+    double serverCpuSeconds = 0;
+    double othersCpuSeconds = 0; // the rest of the machine's, during the run
+    double peakMiB = 0;
+    std::string lines; // standard output, when it was kept
+};
+
+// The user and system time the process has used so far.
+double CpuSecondsOf(pid_t pid)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!file)
+        throw std::runtime_error("no process " + std::to_string(pid));
+    char stat[1024] = {};
+    const std::size_t got = std::fread(stat, 1, sizeof stat - 1, file);
+    std::fclose(file);
+    // utime and stime are the 14th and 15th fields; the 2nd, the name, may hold blanks.
+    const char* afterName = std::strrchr(stat, ')');
+    unsigned long user = 0, system = 0;
+    if (got == 0 || !afterName
+        || std::sscanf(afterName + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        throw std::runtime_error("unreadable /proc/" + std::to_string(pid) + "/stat");
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The CPU time every process and the kernel have used so far, time stolen by
+// the host included.
+double MachineCpuSeconds()
+{
+    std::FILE* file = std::fopen("/proc/stat", "r");
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    const int got = file ? std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system,
+                                       &idle, &iowait, &irq, &softirq, &steal)
+                         : 0;
+    if (file)
+        std::fclose(file);
+    if (got != 8)
+        throw std::runtime_error("unreadable /proc/stat");
+    return static_cast<double>(user + nice + system + irq + softirq + steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// The whole child, from fork to its end; its standard output kept or discarded.
+Measured RunVariant(const Variant& v, const Plan& plan, bool keepLines)
+{
+    const std::string& login = plan.login;
+    int output[2] = {-1, -1};
+    if (keepLines ? pipe(output) != 0 : (output[1] = open("/dev/null", O_WRONLY)) < 0)
+        throw std::runtime_error(std::string("no output for the child: ") + std::strerror(errno));
+    std::fflush(stdout);
+    const double serverCpuAtStart = plan.serverPid ? CpuSecondsOf(plan.serverPid) : 0;
+    const double machineCpuAtStart = MachineCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[1]);
+        if (output[0] >= 0)
+            close(output[0]);
+        RunInChild(v, login);
+    }
+    close(output[1]);
+    Measured measured;
+    if (keepLines) {
+        char buffer[4096];
+        for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+            measured.lines.append(buffer, static_cast<std::size_t>(got));
+        close(output[0]);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child)
+        throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
+    measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measured.clientCpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    if (plan.serverPid)
+        measured.serverCpuSeconds = CpuSecondsOf(plan.serverPid) - serverCpuAtStart;
+    measured.othersCpuSeconds =
+        MachineCpuSeconds() - machineCpuAtStart - measured.clientCpuSeconds - measured.serverCpuSeconds;
+    measured.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    // tabuscan-cli ends with 1 when no column holds the text; anything else is a failure.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        throw std::runtime_error(v.label + " failed (wait status " + std::to_string(status) + ")");
+    return measured;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
     return lines;
 }
 
-struct Figures {
-    double seconds = 0;
-    double peakMiB = 0;
-    long lines = 0;
-};
-
-// Runs the work in a child so that its peak memory is its own.
-Figures InChild(const std::function<long()>& work)
+// Throws unless the variant wrote the lines of the first variant given its text.
+void RequireSameLines(const Variant& reference, const std::string& expected, const Variant& v, const std::string& got)
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        throw std::runtime_error("pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        Figures figures;
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            figures.lines = work();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "failed: %s\n", e.what());
-            _exit(1);
-        }
-        figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (write(pipeEnds[1], &figures, sizeof figures) != sizeof figures)
-            _exit(1);
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    Figures figures;
-    const bool got = read(pipeEnds[0], &figures, sizeof figures) == sizeof figures;
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the measured run failed");
-    figures.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return figures;
+    if (got == expected)
+        return;
+    const auto want = SplitLines(expected), have = SplitLines(got);
+    std::size_t i = 0;
+    while (i < want.size() && i < have.size() && want[i] == have[i])
+        ++i;
+    const auto lineOf = [i](const std::vector<std::string>& lines) { return i < lines.size() ? lines[i] : "(none)"; };
+    throw std::runtime_error("the lines differ: " + v.label + " wrote " + std::to_string(have.size()) + ", "
+                             + reference.label + " " + std::to_string(want.size()) + "; line " + std::to_string(i + 1)
+                             + " is \"" + lineOf(have) + "\" against \"" + lineOf(want) + "\"");
 }
 
-Figures Median(std::vector<Figures> runs)
+double Median(std::vector<double> values)
 {
-    std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
-    return runs[runs.size() / 2];
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Runs every variant once with its lines kept (which also brings every table
+// into the server's memory); throws unless the variants given one text wrote
+// the same lines.
+void RequireSameLinesPerText(const Plan& plan)
+{
+    const auto& variants = plan.variants;
+    std::vector<std::string> lines;
+    for (const auto& v : variants)
+        lines.push_back(RunVariant(v, plan, true).lines);
+    const auto writesLines = [](const Variant& v) { return v.kind != Kind::BareListing; };
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        if (!writesLines(variants[i]))
+            continue;
+        const auto reference = static_cast<std::size_t>(
+            std::find_if(variants.begin(), variants.end(),
+                         [&](const Variant& r) { return writesLines(r) && r.text == variants[i].text; })
+            - variants.begin());
+        RequireSameLines(variants[reference], lines[reference], variants[i], lines[i]);
+        if (reference == i)
+            std::printf("\"%s\": every variant writes the same lines (%zu)\n", variants[i].text.c_str(),
+                        SplitLines(lines[i]).size());
+    }
+}
+
+// The runs of each variant, which take turns.
+std::vector<std::vector<Measured>> MeasuredRuns(const Plan& plan)
+{
+    const std::size_t count = plan.variants.size();
+    std::vector<std::vector<Measured>> runs(count);
+    for (int round = 0; round < plan.repeats; ++round) {
+        // Each round starts with another variant, so that none always follows the same one.
+        for (std::size_t turn = 0; turn < count; ++turn) {
+            const std::size_t i = (turn + static_cast<std::size_t>(round)) % count;
+            runs[i].push_back(RunVariant(plan.variants[i], plan, false));
+        }
+    }
+    return runs;
+}
+
+double MedianOf(const std::vector<Measured>& runs, double Measured::*figure)
+{
+    std::vector<double> values;
+    for (const auto& m : runs)
+        values.push_back(m.*figure);
+    return Median(values);
+}
+
+double PeakMiBOf(const std::vector<Measured>& runs)
+{
+    double peak = 0;
+    for (const auto& m : runs)
+        peak = std::max(peak, m.peakMiB);
+    return peak;
+}
+
+void PrintFigures(const Plan& plan, const std::vector<std::vector<Measured>>& runs)
+{
+    const std::string heading = "median of " + std::to_string(plan.repeats) + " runs";
+    int width = static_cast<int>(heading.size());
+    for (const auto& v : plan.variants)
+        width = std::max(width, static_cast<int>(v.label.size()));
+    const char* server = plan.serverPid ? "server" : "";
+    std::printf("%-*s %7s %13s %7s %7s %7s %8s %10s %9s\n", width, heading.c_str(), "wall s", "min-max s", "client",
+                server, "others", "peak MiB", "wall ratio", "RSS ratio");
+    std::printf("%-*s %7s %13s %7s %7s %7s\n", width, "", "", "", "CPU s", plan.serverPid ? "CPU s" : "", "CPU s");
+    const double referenceSeconds = MedianOf(runs.front(), &Measured::seconds);
+    const double referenceMiB = PeakMiBOf(runs.front());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto [least, most] = std::minmax_element(
+            runs[i].begin(), runs[i].end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+        const double seconds = MedianOf(runs[i], &Measured::seconds);
+        std::printf("%-*s %7.3f %6.3f-%-6.3f %7.2f ", width, plan.variants[i].label.c_str(), seconds, least->seconds,
+                    most->seconds, MedianOf(runs[i], &Measured::clientCpuSeconds));
+        if (plan.serverPid)
+            std::printf("%7.2f", MedianOf(runs[i], &Measured::serverCpuSeconds));
+        else
+            std::printf("%7s", "");
+        std::printf(" %7.2f %8.1f %10.3f %9.3f\n", MedianOf(runs[i], &Measured::othersCpuSeconds), PeakMiBOf(runs[i]),
+                    seconds / referenceSeconds, PeakMiBOf(runs[i]) / referenceMiB);
+    }
+    std::printf("(ratios against %s)\n\n", plan.variants.front().label.c_str());
+}
+
+// The variant's label names its text and data source where the plan has several.
+void LabelVariants(std::vector<Variant>& variants)
+{
+    std::set<std::string> texts, dataSources;
+    for (const auto& v : variants) {
+        texts.insert(v.text);
+        dataSources.insert(v.dataSource);
+    }
+    for (auto& v : variants) {
+        if (texts.size() > 1)
+            v.label += " \"" + v.text + "\"";
+        if (dataSources.size() > 1)
+            v.label += " " + v.dataSource;
+    }
+}
+
+Variant VariantNamed(const std::string& name, const std::string& dataSource, const std::string& text)
+{
+    Variant v{name, Kind::Cli, "", "", dataSource, text};
+    const auto slash = name.find('/');
+    if (slash != std::string::npos) {
+        v.strategy = name.substr(0, slash);
+        v.jobs = name.substr(slash + 1);
+        if ((v.strategy != "column" && v.strategy != "table") || v.jobs.empty())
+            throw std::invalid_argument("not a variant: " + name);
+    } else if (name == "runsearch") {
+        v.kind = Kind::RunSearch;
+    } else if (name == "bare") {
+        v.kind = Kind::BareLoop;
+    } else if (name == "bare-one-row") {
+        v.kind = Kind::BareLoopOneRow;
+    } else if (name == "listing") {
+        v.kind = Kind::BareListing;
+    } else {
+        throw std::invalid_argument("not a variant: " + name);
+    }
+    if (dataSource.empty() || text.empty())
+        throw std::invalid_argument(name + " comes after --data-source and --text");
+    return v;
+}
+
+Plan ParsePlan(int argc, char** argv)
+{
+    Plan plan;
+    std::string dataSource, text;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::invalid_argument(argument + " needs a value");
+            return argv[++i];
+        };
+        if (argument == "--login")
+            plan.login = value();
+        else if (argument == "--server-pid")
+            plan.serverPid = static_cast<pid_t>(std::atoi(value().c_str()));
+        else if (argument == "--repeats")
+            plan.repeats = std::max(1, std::atoi(value().c_str()));
+        else if (argument == "--title")
+            plan.title = value();
+        else if (argument == "--data-source")
+            dataSource = value();
+        else if (argument == "--text")
+            text = value();
+        else
+            plan.variants.push_back(VariantNamed(argument, dataSource, text));
+    }
+    if (plan.login.empty() || plan.variants.empty())
+        throw std::invalid_argument("a login and a variant are needed");
+    LabelVariants(plan.variants);
+    return plan;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s DSN LOGIN PASSWORD SEARCH_TEXT [REPEATS]\n", argv[0]);
+    Plan plan;
+    try {
+        plan = ParsePlan(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr,
+                     "search_bench: %s\nusage: search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] "
+                     "{--data-source DSN | --text TEXT | VARIANT}...\n"
+                     "VARIANT: column/JOBS, table/JOBS, runsearch, bare, bare-one-row, listing\n",
+                     e.what());
         return 2;
     }
-    const Settings settings{argv[1], argv[2], argv[3], argv[4]};
-    const int repeats = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
     try {
-        std::vector<Figures> floor, floorOneRow, ours;
-        for (int i = 0; i < repeats; ++i) { // alternate, so that all meet the same server state
-            floor.push_back(InChild([&] { return BareLoop(settings, false); }));
-            floorOneRow.push_back(InChild([&] { return BareLoop(settings, true); }));
-            ours.push_back(InChild([&] { return OurRun(settings); }));
-        }
-        const Figures f = Median(floor), f1 = Median(floorOneRow), o = Median(ours);
-        std::printf("median of %d runs               wall s   peak RSS MiB   lines\n", repeats);
-        std::printf("bare ODBC loop                %8.3f   %12.1f   %5ld\n", f.seconds, f.peakMiB, f.lines);
-        std::printf("bare loop, one row per probe  %8.3f   %12.1f   %5ld\n", f1.seconds, f1.peakMiB, f1.lines);
-        std::printf("RunSearch                     %8.3f   %12.1f   %5ld\n", o.seconds, o.peakMiB, o.lines);
-        std::printf("RunSearch / bare loop         %8.3f   %12.3f\n", o.seconds / f.seconds, o.peakMiB / f.peakMiB);
-        std::printf("RunSearch / one-row loop      %8.3f   %12.3f\n", o.seconds / f1.seconds, o.peakMiB / f1.peakMiB);
+        std::printf("%s\n", plan.title.c_str());
+        RequireSameLinesPerText(plan);
+        PrintFigures(plan, MeasuredRuns(plan));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "search_bench: %s\n", e.what());
         return 1;
