@@ -139,6 +139,12 @@ void LoopbackProxy::LimitForwardedConnections(int connections)
     m_forwardLimit = connections;
 }
 
+void LoopbackProxy::Freeze()
+{
+    const std::lock_guard lock(m_mutex);
+    m_frozen = true;
+}
+
 void LoopbackProxy::CutConnections()
 {
     std::unique_lock lock(m_mutex);
@@ -149,11 +155,18 @@ void LoopbackProxy::CutConnections()
 void LoopbackProxy::Serve()
 {
     for (;;) {
+        bool frozen;
+        {
+            const std::lock_guard lock(m_mutex);
+            frozen = m_frozen;
+        }
+        // A silent link, or a frozen proxy, waits for nothing but the end of the link.
+        const short traffic = frozen ? 0 : POLLIN;
         std::vector<pollfd> watched = {{Native(m_listener), POLLIN, 0}};
         for (const Link& link : m_links) {
-            watched.push_back({Native(link.client), static_cast<short>(link.server != kNoSocket ? POLLIN : 0), 0});
+            watched.push_back({Native(link.client), static_cast<short>(link.server != kNoSocket ? traffic : 0), 0});
             if (link.server != kNoSocket)
-                watched.push_back({Native(link.server), POLLIN, 0});
+                watched.push_back({Native(link.server), traffic, 0});
         }
         // Short waits: commands are looked at between them.
         PollSockets(watched.data(), watched.size(), 10);

@@ -38,6 +38,9 @@ public:
     // Closes every connection held now, as a server going away would; returns
     // once they are closed.
     void CutConnections();
+    // Passes nothing on any connection from now on, held or new, as a network
+    // that goes silent.
+    void Freeze();
 
     using Socket = std::uintptr_t; // a file descriptor, or a Windows SOCKET
 
@@ -58,6 +61,7 @@ private:
     int m_forwardLimit = -1;
     int m_forwarded = 0; // only the serving thread touches it
     bool m_cut = false;
+    bool m_frozen = false;
     bool m_stop = false;
     std::vector<Link> m_links; // only the serving thread touches it
     std::thread m_thread;

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/console.h"
+#include "cli/exit_status.h"
 #include "cli/interrupts.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -13,17 +14,13 @@
 #include "search/scan.h"
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 namespace tabuscan::cli {
 namespace {
-
-constexpr int kFound = 0;
-constexpr int kNotFound = 1;
-constexpr int kFailed = 2;
-constexpr int kInterrupted = 130;
 
 class NameList : public StringList {
 public:
@@ -83,14 +80,8 @@ int Search(const Options& options, const std::string& connectionString)
     return summary.matches > 0 ? kFound : kNotFound;
 }
 
-} // namespace
-
-int RunCommandLine(int argc, const char* const* argv)
+int Run(const Options& options)
 {
-    const auto parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
-    if (const int* status = std::get_if<int>(&parsed))
-        return *status;
-    const Options& options = std::get<Options>(parsed);
     try {
         if (options.listDataSources)
             return ListDataSources();
@@ -107,6 +98,22 @@ int RunCommandLine(int argc, const char* const* argv)
         TellError(e.what());
         return kFailed;
     }
+}
+
+} // namespace
+
+int RunCommandLine(int argc, const char* const* argv)
+{
+    const auto parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    const int status = Run(std::get<Options>(parsed));
+    // What was found and could not be written is a failure, whatever was found.
+    if (const int error = StandardOutputError()) {
+        TellError(std::string("cannot write standard output: ") + std::strerror(error));
+        return kFailed;
+    }
+    return status;
 }
 
 } // namespace tabuscan::cli

@@ -1,5 +1,8 @@
 #include "cli/console.h"
 
+#include <atomic>
+#include <cerrno>
+
 #ifdef _WIN32
 #include "connection/utf16.h"
 
@@ -10,6 +13,24 @@
 #endif
 
 namespace tabuscan::cli {
+namespace {
+
+std::atomic<int> g_standardOutputError{0};
+
+void WriteBytes(std::FILE* stream, const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    int none = 0;
+    if (!written && stream == stdout)
+        g_standardOutputError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+}
+
+} // namespace
+
+int StandardOutputError()
+{
+    return g_standardOutputError;
+}
 
 #ifdef _WIN32
 
@@ -33,8 +54,7 @@ void WriteText(std::FILE* stream, const std::string& text)
         WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    WriteBytes(stream, text);
 }
 
 bool IsInteractiveTerminal(std::FILE* stream)
@@ -50,8 +70,7 @@ bool IsInteractiveTerminal(std::FILE* stream)
 
 void WriteText(std::FILE* stream, const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    WriteBytes(stream, text);
 }
 
 bool IsInteractiveTerminal(std::FILE* stream)

@@ -11,6 +11,10 @@ namespace tabuscan::cli {
 // On Windows a "\n" reaches a file or a pipe as CR LF (the stream's text mode).
 void WriteText(std::FILE* stream, const std::string& text);
 
+// The errno of the first write to standard output that failed (a full disk);
+// 0 while none has.
+int StandardOutputError();
+
 // Whether the stream is a terminal that can redraw a line in place.
 bool IsInteractiveTerminal(std::FILE* stream);
 

@@ -1,7 +1,10 @@
 #include "cli/interrupts.h"
 
+#include "cli/exit_status.h"
+
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #ifdef _WIN32
@@ -15,8 +18,6 @@
 namespace tabuscan::cli {
 namespace {
 
-constexpr int kInterruptedStatus = 130;
-
 std::atomic<int> g_interrupts{0};
 std::atomic<bool> g_stopping{false};
 
@@ -26,14 +27,18 @@ std::atomic<bool> g_stopping{false};
 
 namespace {
 
+// The watch's handler; the mutex keeps it from going while a call is under way.
+std::mutex g_handlerMutex;
 std::function<void()>* g_onInterrupt = nullptr;
 
 // Windows calls this on a thread of its own.
 BOOL WINAPI OnConsoleEvent(DWORD)
 {
     if (++g_interrupts > 1)
-        ExitProcess(kInterruptedStatus);
-    (*g_onInterrupt)();
+        ExitProcess(kInterrupted);
+    const std::lock_guard lock(g_handlerMutex);
+    if (g_onInterrupt)
+        (*g_onInterrupt)();
     return TRUE;
 }
 
@@ -41,13 +46,17 @@ BOOL WINAPI OnConsoleEvent(DWORD)
 
 InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : m_onInterrupt(std::move(onInterrupt))
 {
-    g_onInterrupt = &m_onInterrupt;
+    {
+        const std::lock_guard lock(g_handlerMutex);
+        g_onInterrupt = &m_onInterrupt;
+    }
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 InterruptWatch::~InterruptWatch()
 {
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    const std::lock_guard lock(g_handlerMutex);
     g_onInterrupt = nullptr;
 }
 
@@ -77,7 +86,7 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : m_onInterrup
             if (g_stopping)
                 return;
             if (++g_interrupts > 1)
-                _exit(kInterruptedStatus);
+                _exit(kInterrupted);
             m_onInterrupt();
         }
     });

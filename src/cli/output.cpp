@@ -21,14 +21,18 @@ void Put(std::FILE* stream, const std::string& line)
     WriteText(stream, line + "\n");
 }
 
-// At most the bytes given, cut where a character begins.
-std::string Shortened(const std::string& text, std::size_t bytes)
+// At most the bytes given, cut where a character begins, with control
+// characters shown as "?": a name from the server must not steer the terminal.
+std::string ForTheTerminal(const std::string& text, std::size_t bytes)
 {
-    if (text.size() <= bytes)
-        return text;
-    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
-        --bytes;
-    return text.substr(0, bytes);
+    if (text.size() > bytes)
+        while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+            --bytes;
+    std::string shown = text.substr(0, bytes);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return shown;
 }
 
 } // namespace
@@ -93,7 +97,7 @@ void ProgressLine::DrawLocked()
         std::snprintf(figures, sizeof figures, "%zu/%zu columns %3zu%% %lld:%02lld ", m_done, m_total,
                       m_done * 100 / m_total, static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
     // The table name is the server's: written as text, never as a format.
-    WriteText(m_terminal, "\r\x1b[K" + std::string(figures) + Shortened(m_table, 40));
+    WriteText(m_terminal, "\r\x1b[K" + std::string(figures) + ForTheTerminal(m_table, 40));
     m_drawn = true;
 }
 
@@ -156,6 +160,8 @@ void ResultWriter::WriteSummary(const ScanSummary& summary, double seconds)
         return;
     Json figures = {{"tables", summary.tables},   {"columns", summary.columns}, {"matches", summary.matches},
                     {"errors", summary.errors},   {"seconds", seconds}};
+    if (summary.failedConnections > 0)
+        figures["failedConnections"] = summary.failedConnections;
     if (summary.interrupted)
         figures["interrupted"] = true;
     WriteLine(stdout, JsonLine({{"summary", figures}}));

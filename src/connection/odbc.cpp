@@ -146,6 +146,12 @@ bool ReportsLostConnection(const std::vector<DiagnosticRecord>& records)
                        [](const DiagnosticRecord& record) { return record.sqlState.starts_with("08"); });
 }
 
+bool ReportsTimeout(const std::vector<DiagnosticRecord>& records)
+{
+    return std::any_of(records.begin(), records.end(),
+                       [](const DiagnosticRecord& record) { return record.sqlState == "HYT00"; });
+}
+
 Connection::Connection(const ConnectTarget& target)
     : m_handle(Allocate<SQL_HANDLE_DBC>(SQL_HANDLE_ENV, m_environment.get(), "SQLAllocHandle(SQL_HANDLE_DBC)"))
 {

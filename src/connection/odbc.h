@@ -95,6 +95,9 @@ std::string DriverConnectText(const ConnectTarget& target);
 // that no later statement can use it.
 bool ReportsLostConnection(const std::vector<DiagnosticRecord>& records);
 
+// Whether the failure is the driver's statement timeout (SQLSTATE HYT00).
+bool ReportsTimeout(const std::vector<DiagnosticRecord>& records);
+
 // A connection to one data source; it keeps its environment alive and
 // disconnects before it is freed.
 class Connection {

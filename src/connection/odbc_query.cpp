@@ -98,6 +98,12 @@ void OdbcQuery::Open(RowsWanted rows)
             m_connection.reset();
         else
             m_connection = m_watchdog.KeepIfAlive(std::move(m_connection), m_settings.loginTimeout);
+        // The driver's own timeout is a timeout like the watchdog's.
+        if (ReportsTimeout(error.Records()))
+            throw Timeout(error.what());
+        throw;
+    } catch (const Timeout&) {
+        m_connection = m_watchdog.KeepIfAlive(std::move(m_connection), m_settings.loginTimeout);
         throw;
     }
 }

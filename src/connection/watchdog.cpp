@@ -60,7 +60,7 @@ void Serve(const std::shared_ptr<Watchdog::Mailbox>& mailbox)
 
 } // namespace
 
-Watchdog::Watchdog() : m_thread([this] { Run(); }) {}
+Watchdog::Watchdog() : m_thread([this] { WatchStatements(); }) {}
 
 Watchdog::~Watchdog()
 {
@@ -108,23 +108,29 @@ void Watchdog::ThrowAfterFailure(bool cancelledAtLimit, Clock::duration limit) c
     if (Interrupted())
         throw tabuscan::Interrupted();
     if (cancelledAtLimit)
-        throw OdbcError({{"HYT00", 0, "Query timeout expired after " + Seconds(limit)}}, "");
+        throw Timeout("Query timeout expired after " + Seconds(limit));
     throw;
 }
 
-void Watchdog::Run()
+void Watchdog::WatchStatements()
 {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
-        if (!m_watched || m_cancelledAtLimit) {
+        if (!m_watched) {
             m_changed.wait(lock);
             continue;
         }
         const unsigned long watchNumber = m_watchNumber;
-        if (m_changed.wait_until(lock, m_deadline, [&] { return m_stopping || m_watchNumber != watchNumber; }))
+        const auto released = [&] { return m_stopping || m_watchNumber != watchNumber; };
+        if (!m_interrupted && Clock::now() < m_deadline) {
+            m_changed.wait_until(lock, m_deadline, [&] { return released() || m_interrupted; });
             continue;
+        }
+        m_cancelledAtLimit = m_cancelledAtLimit || Clock::now() >= m_deadline;
         SQLCancel(m_watched);
-        m_cancelledAtLimit = true;
+        // Again shortly, until the statement is released: a cancel that comes
+        // between two calls into the driver does nothing.
+        m_changed.wait_for(lock, kCancelAgainAfter, released);
     }
 }
 
@@ -184,8 +190,7 @@ void Watchdog::Interrupt() noexcept
     {
         const std::lock_guard lock(m_mutex);
         m_interrupted = true;
-        if (m_watched)
-            SQLCancel(m_watched);
+        m_changed.notify_all(); // the watchdog's thread cancels: no caller waits on the driver
         mailbox = m_mailbox;
     }
     if (mailbox) {

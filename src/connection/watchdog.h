@@ -13,7 +13,8 @@ namespace tabuscan {
 // Bounds the waits on a driver from outside it, whatever the driver makes of
 // its timeout attributes. A statement past its time is cancelled from the
 // watchdog's own thread: SQLCancel is the one call ODBC allows on a statement
-// that another thread is blocked in. Connecting, and asking whether a
+// that another thread is blocked in, and only that thread calls it, so that an
+// interrupt never waits on a driver. Connecting, and asking whether a
 // connection is dead, run on a helper thread and are given up at their limit:
 // a helper that the driver keeps is left to it, and the next errand gets a new
 // one. Interrupt ends any of these waits at once, from any thread.
@@ -32,7 +33,7 @@ public:
 
     // Runs the work on the statement, cancelling it once the limit has passed
     // (and the grace, when the driver keeps the limit too). A failure after
-    // that cancel throws OdbcError "Query timeout expired"; after an
+    // that cancel throws Timeout "Query timeout expired"; after an
     // interrupt, Interrupted.
     template <typename Work>
     auto Supervise(SQLHSTMT statement, Clock::duration limit, bool driverKeepsLimit, Work work) -> decltype(work());
@@ -63,7 +64,10 @@ private:
     // Ends the watch; true when the limit had cancelled the statement.
     bool Release() noexcept;
     [[noreturn]] void ThrowAfterFailure(bool cancelledAtLimit, Clock::duration limit) const;
-    void Run();
+    // The watchdog's thread: cancels the watched statement once its time is up
+    // or an interrupt asks, and again every kCancelAgainAfter until released.
+    void WatchStatements();
+    static constexpr Clock::duration kCancelAgainAfter = std::chrono::milliseconds(200);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -17,6 +17,12 @@ public:
     using Error::Error;
 };
 
+// A statement that ran out of its time, by the driver's clock or the tool's.
+class Timeout : public Error {
+public:
+    using Error::Error;
+};
+
 // The user asked the search to stop. Not a failure of the statement it ended:
 // it leaves the probe guard and ends the whole run.
 class Interrupted : public Error {

@@ -113,7 +113,7 @@ void Scan::OnEveryConnection(std::size_t itemCount, Work work)
     const auto serve = [&](Worker& worker) {
         try {
             Query& query = QueryOf(worker);
-            while (!stop && !m_interrupted) {
+            while (!stop && !m_interrupted && nextItem < itemCount) {
                 try {
                     query.Connect();
                 } catch (const Interrupted&) {
@@ -184,18 +184,24 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
         for (std::size_t index : columns)
             columnRefs.push_back(m_columns[index].columnRef);
         std::optional<std::vector<bool>> matched;
+        std::optional<std::string> timedOut;
         try {
             matched = ProbeTable(query, columnRefs, m_options.searchText);
         } catch (const Interrupted&) {
             throw;
+        } catch (const Timeout& e) {
+            // Probed one by one, each column would scan the table again and
+            // likely run out of time too: up to a hundred timeouts for one.
+            timedOut = e.what();
         } catch (const std::exception&) {
             // The table's columns are probed one by one below: the column
             // that fails gets its own error line, and every match is found.
         }
-        if (matched) {
+        if (matched || timedOut) {
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 ColumnOutcome outcome = outcomeOf(columns[i]);
-                outcome.matched = (*matched)[i];
+                outcome.matched = matched && (*matched)[i];
+                outcome.error = timedOut;
                 Report(std::move(outcome));
             }
             return;

@@ -36,14 +36,18 @@ bool ReadSome(int fd, std::string& into)
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment, const std::string& input)
+                           const std::map<std::string, std::string>& environment, const std::string& input,
+                           const std::string& outputFile)
 {
     int in[2], out[2], err[2];
     Require(pipe(in) == 0 && pipe(out) == 0 && pipe(err) == 0, "pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (outputFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
@@ -108,15 +112,17 @@ void ChildProcess::Signal(int signal)
     kill(m_pid, signal);
 }
 
-Finished ChildProcess::Wait()
+Finished ChildProcess::Wait(std::chrono::seconds limit)
 {
     Finished finished;
     finished.out = std::move(m_outSoFar);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     // Both pipes at once: a child that fills one while we wait on the other would stall.
     pollfd streams[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
     std::string* into[2] = {&finished.out, &finished.err};
     for (int open = 2; open > 0;) {
-        poll(streams, 2, -1);
+        if (poll(streams, 2, 100) == 0 && std::chrono::steady_clock::now() > deadline)
+            kill(m_pid, SIGKILL);
         for (int i = 0; i < 2; ++i)
             if (streams[i].fd >= 0 && (streams[i].revents & (POLLIN | POLLHUP)) && !ReadSome(streams[i].fd, *into[i])) {
                 streams[i].fd = -1;
@@ -131,9 +137,10 @@ Finished ChildProcess::Wait()
 }
 
 Finished RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
-             const std::map<std::string, std::string>& environment, const std::string& input)
+                  const std::map<std::string, std::string>& environment, const std::string& input,
+                  const std::string& outputFile)
 {
-    return ChildProcess(program, arguments, environment, input).Wait();
+    return ChildProcess(program, arguments, environment, input, outputFile).Wait();
 }
 
 } // namespace tabuscan::test

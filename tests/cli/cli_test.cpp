@@ -127,12 +127,17 @@ TEST(Cli, JsonLinesCarryTheSameAnswersAndASummary)
     }
 }
 
-TEST(Cli, JsonStaysValidWhateverTheNamesHold)
+TEST(Cli, JsonCarriesNamesThatItMustEscape)
 {
-    // A name that is not UTF-8 comes from a server in another encoding.
-    const Finished finished = Search({"--format", "json"}, "\"\\\t\x01");
-    for (const auto& line : Lines(finished.out))
-        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    const Finished finished =
+        RunToEnd(kCli, {"-d", "tabuscan-plain", "-U", test::kLogin, "--format", "json", "xyz"}, kPasswordInEnvironment);
+    EXPECT_EQ(finished.status, 0);
+    const auto lines = Lines(finished.out);
+    ASSERT_EQ(lines.size(), 2u) << finished.out;
+    const auto match = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(match["table"], "Odd \"name\"\\with\ttab");
+    EXPECT_EQ(match["column"], "line\nbreak");
+    EXPECT_EQ(match["match"], true);
 }
 
 TEST(Cli, ExitStatusSaysFoundNotFoundOrFailed)
@@ -150,8 +155,15 @@ TEST(Cli, ExitStatusSaysFoundNotFoundOrFailed)
     for (const auto& c : cases) {
         const Finished finished = RunToEnd(kCli, c.arguments, kPasswordInEnvironment);
         EXPECT_EQ(finished.status, c.status) << testing::PrintToString(c.arguments);
-        EXPECT_TRUE(finished.err.starts_with(c.err)) << finished.err;
+        if (c.err.empty())
+            EXPECT_EQ(finished.err, "") << testing::PrintToString(c.arguments);
+        else
+            EXPECT_TRUE(finished.err.starts_with(c.err)) << finished.err;
     }
+    const Finished full = RunToEnd(kCli, {"-q", "-d", "tabuscan-plain", "-U", test::kLogin, "hello"},
+                                   kPasswordInEnvironment, {}, "/dev/full");
+    EXPECT_EQ(full.status, 2) << "what was found could not be written";
+    EXPECT_EQ(full.err, "tabuscan-cli: cannot write standard output: No space left on device\n");
 }
 
 TEST(Cli, AConnectionThatCannotConnectIsToldOnceAndTheOthersDoTheWork)
@@ -245,6 +257,28 @@ TEST(Cli, ListsTheDataSourcesInTheWindowsOrder)
                                                              "tabuscan-čeština"}));
 }
 
+// The lock makes the probe of a table wait; `holder` keeps it while it lives.
+void LockTable(OdbcQuery& holder, const std::string& table)
+{
+    holder.AppendStatementLine("lock tables " + table + " write");
+    EXPECT_THROW(holder.Open(RowsWanted::All), DatabaseError) << "the lock returns no result set and stays held";
+}
+
+TEST(Cli, ATableStatementThatRunsOutOfTimeIsNotProbedAgainColumnByColumn)
+{
+    // Customers has three text columns: probed again one by one, each would wait out the limit too.
+    OdbcQuery holder("Holder", test::ConnectionStringTo(test::kFixtureSource));
+    LockTable(holder, "Customers");
+    const auto start = std::chrono::steady_clock::now();
+    const Finished finished = Search({"--strategy", "table", "--statement-timeout", "2"}, "abc");
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (const std::string column : {"Name", "City", "Poznámka"}) {
+        const std::string line = "Customers.[" + column + "]********* Chyba:Query timeout expired after 2 s";
+        EXPECT_NE(finished.out.find(line + "\n"), std::string::npos) << finished.out;
+    }
+    EXPECT_LT(took, std::chrono::seconds(6)) << "one wait of 2 s, not one per column";
+}
+
 TEST(Cli, ReadUncommittedFindsARowThatAWriterHasNotCommitted)
 {
     // The test server's readers never wait on writers: a dirty read is what shows the level.
@@ -273,8 +307,7 @@ TEST(Cli, AnInterruptCancelsTheStatementAndKeepsWhatWasFound)
     const auto expected = WindowLines("e");
     // Orders.[Note] waits on a lock; the columns before it are done by then.
     OdbcQuery holder("Holder", test::ConnectionStringTo(test::kFixtureSource));
-    holder.AppendStatementLine("lock tables Orders write");
-    EXPECT_THROW(holder.Open(RowsWanted::All), DatabaseError) << "the lock returns no result set and stays held";
+    LockTable(holder, "Orders");
 
     for (const int signal : {SIGINT, SIGTERM}) {
         test::ChildProcess cli(kCli, {"-d", test::kFixtureSource, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
@@ -289,6 +322,30 @@ TEST(Cli, AnInterruptCancelsTheStatementAndKeepsWhatWasFound)
         const auto before = std::find(expected.begin(), expected.end(), "Orders.[Note]");
         EXPECT_EQ(Lines(finished.out), std::vector<std::string>(expected.begin(), before));
     }
+}
+
+TEST(Cli, ASecondInterruptEndsTheProgramAtOnceWhenTheNetworkHasGoneSilent)
+{
+    OdbcQuery direct("Direct", test::ConnectionStringTo(test::kFixtureSource));
+    test::LoopbackProxy network(test::LoopbackProxy::Mode::Forward,
+                                std::stoi(test::FirstName(direct, "select @@port as name")));
+    OdbcQuery holder("Holder", test::ConnectionStringTo(test::kFixtureSource));
+    LockTable(holder, "Orders");
+    const std::string fixture = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(network.Port())
+                                + ";Database=fixture;OPTION=2048";
+    test::ChildProcess cli(kCli, {"-c", fixture, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
+    cli.ReadOutputUntil("Order.[Text]\n", std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The cancel cannot reach the server now (MariaDB's driver sends it on a
+    // connection of its own), so the first interrupt ends nothing.
+    network.Freeze();
+    cli.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto second = std::chrono::steady_clock::now();
+    cli.Signal(SIGINT);
+    const Finished finished = cli.Wait(std::chrono::seconds(20));
+    EXPECT_LE(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
+    EXPECT_EQ(finished.status, 130);
 }
 
 } // namespace

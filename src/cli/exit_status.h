@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tabuscan::cli {
+
+// The exit status, as grep and ripgrep have it.
+constexpr int kFound = 0;
+constexpr int kNotFound = 1;
+constexpr int kFailed = 2;
+constexpr int kInterrupted = 130; // 128 + SIGINT, for SIGTERM too
+
+} // namespace tabuscan::cli
