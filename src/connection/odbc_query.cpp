@@ -89,7 +89,7 @@ void OdbcQuery::Open(RowsWanted rows)
         throw tabuscan::Interrupted();
     Connect();
     try {
-        Run(rows);
+        Execute(rows);
     } catch (const OdbcError& error) {
         // A lost connection is let go, so that the next statement connects
         // afresh. Drivers do not all say so by SQLSTATE: MariaDB's reports a
@@ -108,7 +108,7 @@ void OdbcQuery::Open(RowsWanted rows)
     }
 }
 
-void OdbcQuery::Run(RowsWanted rows)
+void OdbcQuery::Execute(RowsWanted rows)
 {
     Statement statement(*m_connection);
     const bool driverKeepsTimeout =

@@ -54,7 +54,7 @@ public:
 private:
     void RequireActive() const;
     std::string StatementText() const;
-    void Run(RowsWanted rows);
+    void Execute(RowsWanted rows);
 
     std::string m_name;
     std::string m_connectionString;
