@@ -16,12 +16,6 @@ struct Scan::Worker {
     bool retired = false;         // its connection could not connect
 };
 
-struct Scan::Column {
-    std::string table;
-    std::string column;
-    std::string columnRef;
-};
-
 namespace {
 
 // Runs a statement on the query and closes it again, whatever happens.
@@ -175,10 +169,6 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
         const std::lock_guard lock(m_reportMutex);
         m_listener->TableStarted(m_columns[columns.front()].table);
     }
-    const auto outcomeOf = [&](std::size_t index) {
-        const Column& column = m_columns[index];
-        return ColumnOutcome{index, column.table, column.column, column.columnRef, false, std::nullopt};
-    };
     if (m_options.strategy == Strategy::Table) {
         std::vector<std::string> columnRefs;
         for (std::size_t index : columns)
@@ -199,7 +189,7 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
         }
         if (matched || timedOut) {
             for (std::size_t i = 0; i < columns.size(); ++i) {
-                ColumnOutcome outcome = outcomeOf(columns[i]);
+                ColumnOutcome outcome = m_columns[columns[i]];
                 outcome.matched = matched && (*matched)[i];
                 outcome.error = timedOut;
                 Report(std::move(outcome));
@@ -208,7 +198,7 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
         }
     }
     for (std::size_t index : columns) {
-        ColumnOutcome outcome = outcomeOf(index);
+        ColumnOutcome outcome = m_columns[index];
         try {
             outcome.matched = ProbeColumn(query, outcome.columnRef, m_options.searchText);
         } catch (const Interrupted&) {
@@ -243,7 +233,8 @@ ScanSummary Scan::Run(ScanListener& listener)
                 if (startsPiece)
                     work.emplace_back();
                 work.back().push_back(m_columns.size());
-                m_columns.push_back({tables[t], columnsOf[t][c], ComposeColumnRef(tables[t], columnsOf[t][c])});
+                m_columns.push_back({m_columns.size(), tables[t], columnsOf[t][c],
+                                     ComposeColumnRef(tables[t], columnsOf[t][c]), false, std::nullopt});
             }
         }
         {

@@ -88,7 +88,6 @@ public:
 
 private:
     struct Worker;
-    struct Column;
 
     Query& QueryOf(Worker& worker);
     template <typename Work>
@@ -100,7 +99,7 @@ private:
     ScanOptions m_options;
     ScanListener* m_listener = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
-    std::vector<Column> m_columns;
+    std::vector<ColumnOutcome> m_columns; // each as it stands before its probe
 
     std::mutex m_queriesMutex; // the queries, against Interrupt
     std::atomic<bool> m_interrupted{false};
