@@ -56,7 +56,8 @@ int Search(const Options& options, const std::string& connectionString)
         settings.isolation = SQL_TXN_READ_UNCOMMITTED;
     // The query's name makes its own messages those the window writes.
     Scan scan([&] { return std::make_unique<OdbcQuery>("ADOQuery1", connectionString, settings); },
-              ScanOptions{options.text, options.strategy, options.jobs, !options.unordered});
+              ScanOptions{options.text, options.strategy, options.jobs, !options.unordered, options.scope,
+                          options.filter, options.figures, {}});
     const InterruptWatch interrupts([&] { scan.Interrupt(); });
 
     std::unique_ptr<ProgressLine> progress;

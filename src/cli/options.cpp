@@ -47,12 +47,33 @@ Search:
   -j, --jobs N                N connections at once, 1 (default) to 16
       --unordered             write each line as soon as it is known, not in
                               the order of the tables and columns
+      --all-schemas           every table of every schema, each probed as
+                              [SCHEMA].[TABLE] and written [S].[T].[C];
+                              without it the tables that a bare name reaches
+                              (the window's), and the others are named on
+                              standard error
+      --views                 views too (with --all-schemas)
+      --table GLOB            only the tables GLOB takes (* any characters,
+                              ? one; with a "." it is matched against
+                              SCHEMA.TABLE); may be given again
+      --exclude-table GLOB    not the tables GLOB takes; may be given again
+      --column GLOB           only the columns GLOB takes (with a ".", against
+                              TABLE.COLUMN); may be given again
+      --count                 each matching column's count of matching rows
+      --show-value            one matching value of each matching column (the
+                              largest), control characters shown as \n, \xHH
+      --value-width N         characters of the value shown (default 60)
+                              With --strategy table the count and the value
+                              come from the one scan of each table; with
+                              column, each matching column is scanned again.
 
 Output:
   -f, --format text|json      text (default): one line per column that holds
                               the text, T.[C], and per failed probe,
-                              T.[C]********* Chyba:MESSAGE; json: one JSON
-                              object per line, and a summary object last
+                              T.[C]********* Chyba:MESSAGE, then a tab and the
+                              count, a tab and the value when asked for; json:
+                              one JSON object per line, and a summary object
+                              last
   -q, --quiet                 no progress line on standard error
       --list-data-sources     print the names of the ODBC data sources, one
                               per line, and exit
@@ -97,6 +118,16 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     app.add_option("--strategy", strategy)->check(CLI::IsMember({"column", "table"}));
     app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1, 16));
     app.add_flag("--unordered", options.unordered);
+    app.add_flag("--all-schemas", options.scope.allSchemas);
+    auto* views = app.add_flag("--views", options.scope.views);
+    app.add_option("--table", options.filter.tables)->allow_extra_args(false);
+    app.add_option("--exclude-table", options.filter.excludedTables)->allow_extra_args(false);
+    app.add_option("--column", options.filter.columns)->allow_extra_args(false);
+    app.add_flag("--count", options.figures.count);
+    bool showValue = false;
+    app.add_flag("--show-value", showValue);
+    std::size_t valueWidth = 60;
+    app.add_option("--value-width", valueWidth)->check(CLI::Range(1, 4000));
     std::string format = "text";
     app.add_option("-f,--format", format)->check(CLI::IsMember({"text", "json"}));
     app.add_flag("-q,--quiet", options.quiet);
@@ -114,6 +145,8 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
                 throw CLI::ValidationError("one of --data-source and --connection-string is needed");
             if (app.count("TEXT") == 0)
                 throw CLI::RequiredError("TEXT");
+            if (views->count() > 0 && !options.scope.allSchemas)
+                throw CLI::ValidationError("--views needs --all-schemas");
         }
     } catch (const CLI::CallForVersion& e) {
         out << e.what() << "\n";
@@ -125,6 +158,7 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     options.readUncommitted = !isolation.empty();
     options.strategy = strategy == "table" ? Strategy::Table : Strategy::Column;
     options.format = format == "json" ? Format::Json : Format::Text;
+    options.figures.valueWidth = showValue ? valueWidth : 0;
     return options;
 }
 

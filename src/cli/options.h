@@ -25,6 +25,9 @@ struct Options {
     int jobs = 1;
     bool unordered = false;
     bool readUncommitted = false;
+    ListingScope scope;
+    NameFilter filter;
+    TableProbeFigures figures;
     std::string text;
 };
 

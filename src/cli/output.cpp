@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace tabuscan::cli {
 namespace {
 
@@ -33,6 +35,43 @@ std::string ForTheTerminal(const std::string& text, std::size_t bytes)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
     return shown;
+}
+
+// A value on one line, every character still told: control characters and the
+// backslash written as C writes them in a literal.
+std::string Visible(const std::string& value)
+{
+    std::string shown;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            shown += "\\\\";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else
+            shown += c;
+    }
+    return shown;
+}
+
+// The text line of an outcome: the window's line, then its count and value
+// when asked for, after tabs; the source first when one is named.
+std::string TextLine(const ColumnOutcome& outcome)
+{
+    std::string line = outcome.error ? ComposeErrorLine(outcome.columnRef, *outcome.error) : outcome.columnRef;
+    if (outcome.count)
+        line += "\t" + std::to_string(*outcome.count);
+    if (outcome.value)
+        line += "\t" + Visible(*outcome.value);
+    return outcome.source.empty() ? line : outcome.source + ":" + line;
 }
 
 } // namespace
@@ -138,15 +177,37 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
     if (!outcome.matched && !outcome.error)
         return;
     if (m_format == Format::Text) {
-        WriteLine(stdout, outcome.error ? ComposeErrorLine(outcome.columnRef, *outcome.error) : outcome.columnRef);
+        WriteLine(stdout, TextLine(outcome));
         return;
     }
-    Json line = {{"table", outcome.table}, {"column", outcome.column}, {"ref", outcome.columnRef}};
+    Json line;
+    if (!outcome.source.empty())
+        line["source"] = outcome.source;
+    if (!outcome.schema.empty())
+        line["schema"] = outcome.schema;
+    line.update({{"table", outcome.table}, {"column", outcome.column}, {"ref", outcome.columnRef}});
     if (outcome.error)
         line["error"] = *outcome.error;
     else
         line["match"] = true;
+    if (outcome.count)
+        line["count"] = *outcome.count;
+    if (outcome.value)
+        line["value"] = *outcome.value;
     WriteLine(stdout, JsonLine(line));
+}
+
+void ResultWriter::TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
+                                     const std::string& why)
+{
+    constexpr std::size_t kNamed = 10;
+    std::string message = (source.empty() ? "" : source + ": ") + std::to_string(tables.size())
+                          + (tables.size() == 1 ? " table was" : " tables were") + " not searched, " + why + ":";
+    for (std::size_t i = 0; i < std::min(tables.size(), kNamed); ++i)
+        message += (i == 0 ? " " : ", ") + ForTheTerminal(tables[i], 200);
+    if (tables.size() > kNamed)
+        message += " and " + std::to_string(tables.size() - kNamed) + " more";
+    TellError(message, m_progress);
 }
 
 void ResultWriter::ConnectionFailed(const std::string& message)

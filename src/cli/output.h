@@ -54,6 +54,8 @@ public:
     void TableStarted(const std::string& table) override;
     void ColumnDone(const ColumnOutcome& outcome) override;
     void ConnectionFailed(const std::string& message) override;
+    void TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
+                           const std::string& why) override;
 
     void WriteSummary(const ScanSummary& summary, double seconds);
 

@@ -35,24 +35,10 @@ auto WithOpenQuery(Query& query, const std::string& statement, RowsWanted rows, 
     }
 }
 
-// The window's probe of one column: whether any row holds the text.
-bool ProbeColumn(Query& query, const std::string& columnRef, const std::string& searchText)
+// A count as the server writes it; NULL (no row to count) reads as 0.
+long long CountOf(const std::string& text)
 {
-    return WithOpenQuery(query, ComposeProbeStatement(columnRef, searchText), RowsWanted::AnyRow,
-                         [&] { return query.RecordCount() > 0; });
-}
-
-// One statement for several columns of a table: whether each holds the text.
-std::vector<bool> ProbeTable(Query& query, const std::vector<std::string>& columnRefs, const std::string& searchText)
-{
-    return WithOpenQuery(query, ComposeTableProbeStatement(columnRefs, searchText), RowsWanted::All, [&] {
-        std::vector<bool> matched(columnRefs.size(), false);
-        query.First();
-        if (query.RecordCount() > 0)
-            for (std::size_t i = 0; i < columnRefs.size(); ++i)
-                matched[i] = query.FieldText(TableProbeFlag(i)) == "1";
-        return matched;
-    });
+    return text.empty() ? 0 : std::stoll(text);
 }
 
 } // namespace
@@ -170,44 +156,148 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
         m_listener->TableStarted(m_columns[columns.front()].table);
     }
     if (m_options.strategy == Strategy::Table) {
-        std::vector<std::string> columnRefs;
-        for (std::size_t index : columns)
-            columnRefs.push_back(m_columns[index].columnRef);
-        std::optional<std::vector<bool>> matched;
-        std::optional<std::string> timedOut;
-        try {
-            matched = ProbeTable(query, columnRefs, m_options.searchText);
-        } catch (const Interrupted&) {
-            throw;
-        } catch (const Timeout& e) {
-            // Probed one by one, each column would scan the table again and
-            // likely run out of time too: up to a hundred timeouts for one.
-            timedOut = e.what();
-        } catch (const std::exception&) {
-            // The table's columns are probed one by one below: the column
-            // that fails gets its own error line, and every match is found.
-        }
-        if (matched || timedOut) {
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                ColumnOutcome outcome = m_columns[columns[i]];
-                outcome.matched = matched && (*matched)[i];
-                outcome.error = timedOut;
-                Report(std::move(outcome));
-            }
-            return;
-        }
+        ProbeTable(query, columns);
+        return;
     }
     for (std::size_t index : columns) {
         ColumnOutcome outcome = m_columns[index];
-        try {
-            outcome.matched = ProbeColumn(query, outcome.columnRef, m_options.searchText);
-        } catch (const Interrupted&) {
-            throw;
-        } catch (const std::exception& e) {
-            outcome.error = e.what();
-        }
+        ProbeColumn(query, outcome);
         Report(std::move(outcome));
     }
+}
+
+void Scan::ProbeTable(Query& query, const std::vector<std::size_t>& columns)
+{
+    const TableProbeFigures& figures = m_options.figures;
+    std::vector<ProbeTarget> targets;
+    for (std::size_t index : columns)
+        targets.push_back(m_targets[index]);
+    std::optional<std::vector<ColumnOutcome>> probed;
+    std::optional<std::string> timedOut;
+    try {
+        probed = WithOpenQuery(query, ComposeTableProbeStatement(targets, m_options.searchText, figures),
+                               RowsWanted::All, [&] {
+                                   std::vector<ColumnOutcome> outcomes;
+                                   query.First();
+                                   const bool hasRow = query.RecordCount() > 0;
+                                   for (std::size_t i = 0; i < columns.size(); ++i) {
+                                       ColumnOutcome outcome = m_columns[columns[i]];
+                                       if (hasRow && figures.count) {
+                                           outcome.count = CountOf(query.FieldText(TableProbeCount(i)));
+                                           outcome.matched = *outcome.count > 0;
+                                       } else if (hasRow) {
+                                           outcome.matched = query.FieldText(TableProbeFlag(i)) == "1";
+                                       }
+                                       if (outcome.matched && figures.valueWidth > 0)
+                                           outcome.value = query.FieldText(TableProbeValue(i));
+                                       if (!outcome.matched)
+                                           outcome.count.reset();
+                                       outcomes.push_back(std::move(outcome));
+                                   }
+                                   return outcomes;
+                               });
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const Timeout& e) {
+        // Probed one by one, each column would scan the table again and
+        // likely run out of time too: up to a hundred timeouts for one.
+        timedOut = e.what();
+    } catch (const std::exception&) {
+        // The table's columns are probed one by one below: the column
+        // that fails gets its own error line, and every match is found.
+    }
+    if (probed) {
+        for (auto& outcome : *probed)
+            Report(std::move(outcome));
+        return;
+    }
+    for (std::size_t index : columns) {
+        ColumnOutcome outcome = m_columns[index];
+        if (timedOut)
+            outcome.error = timedOut;
+        else
+            ProbeColumn(query, outcome);
+        Report(std::move(outcome));
+    }
+}
+
+void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
+{
+    const ProbeTarget& target = m_targets[outcome.index];
+    const TableProbeFigures& figures = m_options.figures;
+    try {
+        outcome.matched = WithOpenQuery(query, ComposeProbeStatement(target, m_options.searchText),
+                                        RowsWanted::AnyRow, [&] { return query.RecordCount() > 0; });
+        if (!outcome.matched || (!figures.count && figures.valueWidth == 0))
+            return;
+        // A second scan of the column: the probe stops at the first row that holds the text.
+        WithOpenQuery(query,
+                      ComposeColumnFiguresStatement(target, m_options.searchText, figures),
+                      RowsWanted::All, [&] {
+                          query.First();
+                          if (figures.count)
+                              outcome.count = CountOf(query.FieldText("n"));
+                          if (figures.valueWidth > 0)
+                              outcome.value = query.FieldText("v");
+                          return 0;
+                      });
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::exception& e) {
+        outcome.error = e.what();
+    }
+}
+
+void Scan::ListColumns(Query& query)
+{
+    const ListingScope& scope = m_options.scope;
+    std::vector<std::string> notReached;
+    std::string lastTable; // a row per column: the table's first row counts it
+    bool tableTaken = false;
+    bool pieceOfThisTable = false; // the last piece of work holds columns of the row's table
+    ForEachRow(query, CatalogStatement(scope), [] {}, [&](Query& row) {
+        const std::string schema = row.FieldText("schema_name");
+        const std::string table = row.FieldText("table_name");
+        const std::string column = row.FieldText("column_name");
+        const std::string key = schema + '\0' + table;
+        if (key != lastTable) {
+            lastTable = key;
+            pieceOfThisTable = false;
+            tableTaken = m_options.filter.TakesTable(schema, table);
+            if (tableTaken)
+                ++m_summary.tables;
+            if (tableTaken && !scope.allSchemas && row.FieldText("reached") != "1")
+                notReached.push_back(QuotedName(schema) + "." + QuotedName(table));
+        }
+        // No name is empty: an empty column is the NULL of a table without text columns.
+        if (!tableTaken || column.empty() || !m_options.filter.TakesColumn(table, column))
+            return;
+        const std::size_t index = m_columns.size();
+        if (m_options.strategy == Strategy::Column || !pieceOfThisTable
+            || m_work.back().size() == kMaxColumnsPerStatement) {
+            m_work.emplace_back();
+            pieceOfThisTable = true;
+        }
+        m_work.back().push_back(index);
+        ColumnOutcome outcome;
+        outcome.index = index;
+        outcome.table = table;
+        outcome.column = column;
+        outcome.source = m_options.source;
+        if (scope.allSchemas) {
+            outcome.schema = schema;
+            m_targets.push_back(SchemaProbeTarget(schema, table, column));
+            outcome.columnRef = m_targets.back().qualified;
+        } else {
+            outcome.columnRef = ComposeColumnRef(table, column);
+            m_targets.push_back(ProbeTargetOf(outcome.columnRef));
+        }
+        m_columns.push_back(std::move(outcome));
+    });
+    query.Close();
+    if (!notReached.empty())
+        m_listener->TablesNotSearched(m_options.source, notReached,
+                                      "their bare names do not reach them (--all-schemas searches every schema)");
 }
 
 ScanSummary Scan::Run(ScanListener& listener)
@@ -216,34 +306,13 @@ ScanSummary Scan::Run(ScanListener& listener)
     try {
         Query& first = QueryOf(*m_workers.front());
         first.BeginRun();
-        std::vector<std::string> tables;
-        ForEachName(first, TableListStatement(), [] {}, [&](std::string name) { tables.push_back(std::move(name)); });
-
-        std::vector<std::vector<std::string>> columnsOf(tables.size());
-        OnEveryConnection(tables.size(), [&](Query& query, std::size_t t) {
-            ForEachName(query, ComposeColumnListStatement(tables[t]), [] {},
-                        [&](std::string column) { columnsOf[t].push_back(std::move(column)); });
-        });
-
-        // The work: a column each, or up to kMaxColumnsPerStatement of one table each.
-        std::vector<std::vector<std::size_t>> work;
-        for (std::size_t t = 0; t < tables.size(); ++t) {
-            for (std::size_t c = 0; c < columnsOf[t].size(); ++c) {
-                const bool startsPiece = m_options.strategy == Strategy::Column || c % kMaxColumnsPerStatement == 0;
-                if (startsPiece)
-                    work.emplace_back();
-                work.back().push_back(m_columns.size());
-                m_columns.push_back({m_columns.size(), tables[t], columnsOf[t][c],
-                                     ComposeColumnRef(tables[t], columnsOf[t][c]), false, std::nullopt});
-            }
-        }
+        ListColumns(first);
         {
             const std::lock_guard lock(m_reportMutex);
-            m_summary.tables = tables.size();
             m_summary.columns = m_columns.size();
-            listener.ColumnsListed(tables.size(), m_columns.size());
+            listener.ColumnsListed(m_summary.tables, m_columns.size());
         }
-        OnEveryConnection(work.size(), [&](Query& query, std::size_t piece) { ProbeColumns(query, work[piece]); });
+        OnEveryConnection(m_work.size(), [&](Query& query, std::size_t piece) { ProbeColumns(query, m_work[piece]); });
     } catch (const Interrupted&) {
         // What was found before the interrupt is told, in order, gaps and all.
         const std::lock_guard lock(m_reportMutex);

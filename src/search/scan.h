@@ -1,6 +1,9 @@
 #pragma once
 
+#include "search/catalog.h"
+#include "search/filters.h"
 #include "search/query.h"
+#include "search/statements.h"
 
 #include <atomic>
 #include <cstddef>
@@ -24,18 +27,30 @@ struct ScanOptions {
     Strategy strategy = Strategy::Column;
     // Connections, each taking the next table or column from a shared queue.
     int jobs = 1;
-    // Outcomes in the order of the window's search; else each as it is known.
+    // Outcomes in the order of the listing; else each as it is known.
     bool ordered = true;
+    ListingScope scope;
+    NameFilter filter;
+    // Each matching column's count of matching rows and its largest matching
+    // value: from the one scan per table with the table strategy, from a second
+    // scan of each matching column with the column strategy.
+    TableProbeFigures figures;
+    // The database or data source searched, told with every outcome when not empty.
+    std::string source;
 };
 
 // What became of one searched column.
 struct ColumnOutcome {
-    std::size_t index = 0; // its place in the order of the window's search
+    std::size_t index = 0; // its place in the order of the listing
     std::string table;
     std::string column;
-    std::string columnRef;
+    std::string columnRef; // the window's T.[C], or with every schema [S].[T].[C]
     bool matched = false;
     std::optional<std::string> error; // the message of its failed probe
+    std::string schema;               // with every schema
+    std::string source;               // ScanOptions::source
+    std::optional<long long> count;   // when asked for and matched
+    std::optional<std::string> value; // when asked for and matched
 };
 
 struct ScanSummary {
@@ -56,15 +71,18 @@ public:
     virtual void ColumnDone(const ColumnOutcome& outcome) = 0;
     // A connection beyond the first could not connect; the others carry on.
     virtual void ConnectionFailed(const std::string& message) = 0;
+    // Listed tables that the search leaves out other than by the user's filters.
+    virtual void TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
+                                   const std::string& why) = 0;
 };
 
 // Makes the query of one more connection.
 using QueryMaker = std::function<std::unique_ptr<Query>()>;
 
-// The window's search for the command line: the same statements with the same
-// texts, over one connection or several, column by column or a table at a time.
-// With one connection and the column strategy it sends exactly the window's
-// statements in the window's order.
+// The window's search for the command line, over one connection or several,
+// column by column or a table at a time. One catalog statement lists what the
+// window's listing lists (or, asked to, every schema); with one connection and
+// the column strategy the probes are exactly the window's, in its order.
 class Scan {
 public:
     // A table statement names at most this many columns; wider tables take
@@ -77,7 +95,8 @@ public:
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
 
-    // Lists the tables and their text columns and probes them, telling the
+    // Lists the tables and their text columns and probes those the filter
+    // takes, telling the
     // listener. A failed probe is an outcome; a failed listing throws Error.
     // An interrupted scan returns once its work has stopped, having told the
     // outcomes it had.
@@ -92,7 +111,10 @@ private:
     Query& QueryOf(Worker& worker);
     template <typename Work>
     void OnEveryConnection(std::size_t itemCount, Work work);
+    void ListColumns(Query& query);
     void ProbeColumns(Query& query, const std::vector<std::size_t>& columns);
+    void ProbeTable(Query& query, const std::vector<std::size_t>& columns);
+    void ProbeColumn(Query& query, ColumnOutcome& outcome);
     void Report(ColumnOutcome outcome);
 
     QueryMaker m_makeQuery;
@@ -100,6 +122,8 @@ private:
     ScanListener* m_listener = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<ColumnOutcome> m_columns; // each as it stands before its probe
+    std::vector<ProbeTarget> m_targets;   // of each column
+    std::vector<std::vector<std::size_t>> m_work; // a column each, or columns of one table
 
     std::mutex m_queriesMutex; // the queries, against Interrupt
     std::atomic<bool> m_interrupted{false};

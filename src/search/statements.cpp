@@ -121,13 +121,9 @@ std::string TableName(std::string_view dottedName)
     }
 }
 
-// A searched column as a probe names it: table-qualified, and the table it is in.
-struct ProbedColumn {
-    std::string qualified;
-    std::string table;
-};
+} // namespace
 
-ProbedColumn ProbedColumnOf(std::string_view columnRef)
+ProbeTarget ProbeTargetOf(std::string_view columnRef)
 {
     RequireNoNul(columnRef, "The column reference");
     // A table name holding "." leaves a part of it between the cut and the
@@ -142,6 +138,8 @@ ProbedColumn ProbedColumnOf(std::string_view columnRef)
     return {TableName(columnRef.substr(0, columnOpen)) + "." + Bracketed(column), TableName(table)};
 }
 
+namespace {
+
 // " like '%S%'": the search text keeps the meaning LIKE gives its characters.
 std::string LikeSearchText(std::string_view searchText)
 {
@@ -150,6 +148,13 @@ std::string LikeSearchText(std::string_view searchText)
     pattern += searchText;
     pattern += "%";
     return " like " + Literal(pattern);
+}
+
+// The first characters of a value, as a string of a type every aggregate takes
+// (max refuses text and ntext themselves).
+std::string CutValue(const std::string& qualified, std::size_t width)
+{
+    return "substring(" + qualified + ", 1, " + std::to_string(width) + ")";
 }
 
 
@@ -183,8 +188,12 @@ std::string TableOfColumnRef(std::string_view columnRef)
 
 std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText)
 {
-    const ProbedColumn probed = ProbedColumnOf(columnRef);
-    return "select " + probed.qualified + " from " + probed.table + " where " + probed.qualified
+    return ComposeProbeStatement(ProbeTargetOf(columnRef), searchText);
+}
+
+std::string ComposeProbeStatement(const ProbeTarget& target, std::string_view searchText)
+{
+    return "select " + target.qualified + " from " + target.table + " where " + target.qualified
            + LikeSearchText(searchText);
 }
 
@@ -193,23 +202,46 @@ std::string TableProbeFlag(std::size_t position)
     return "f" + std::to_string(position + 1);
 }
 
-std::string ComposeTableProbeStatement(const std::vector<std::string>& columnRefs, std::string_view searchText)
+std::string TableProbeCount(std::size_t position)
 {
-    if (columnRefs.empty())
+    return "n" + std::to_string(position + 1);
+}
+
+std::string TableProbeValue(std::size_t position)
+{
+    return "v" + std::to_string(position + 1);
+}
+
+std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
+                                       TableProbeFigures figures)
+{
+    if (targets.empty())
         throw Error("A table probe needs a column");
     const std::string like = LikeSearchText(searchText);
     std::string statement = "select ";
-    std::string table;
-    for (std::size_t i = 0; i < columnRefs.size(); ++i) {
-        const ProbedColumn probed = ProbedColumnOf(columnRefs[i]);
-        if (i == 0)
-            table = probed.table;
-        else if (probed.table != table)
-            throw Error("Not of one table: " + columnRefs.front() + ", " + columnRefs[i]);
-        statement += (i == 0 ? "" : ", ") + std::string("max(case when ") + probed.qualified + like
-                     + " then 1 else 0 end) as " + TableProbeFlag(i);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (targets[i].table != targets.front().table)
+            throw Error("Not of one table: " + targets.front().qualified + ", " + targets[i].qualified);
+        const std::string when = "case when " + targets[i].qualified + like;
+        statement += i == 0 ? "" : ", ";
+        statement += figures.count ? "sum(" + when + " then 1 else 0 end) as " + TableProbeCount(i)
+                                   : "max(" + when + " then 1 else 0 end) as " + TableProbeFlag(i);
+        if (figures.valueWidth > 0)
+            statement += ", max(" + when + " then " + CutValue(targets[i].qualified, figures.valueWidth) + " end) as "
+                         + TableProbeValue(i);
     }
-    return statement + " from " + table;
+    return statement + " from " + targets.front().table;
+}
+
+std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText,
+                                          TableProbeFigures figures)
+{
+    std::string asked = figures.count ? "count(*) as n" : "";
+    if (figures.valueWidth > 0)
+        asked += (asked.empty() ? "max(" : ", max(") + CutValue(target.qualified, figures.valueWidth) + ") as v";
+    if (asked.empty())
+        throw Error("The figures of a column need a count or a value");
+    return "select " + asked + " from " + target.table + " where " + target.qualified + LikeSearchText(searchText);
 }
 
 std::string ComposeErrorLine(std::string_view columnRef, std::string_view message)

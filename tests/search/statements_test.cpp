@@ -1,10 +1,20 @@
+#include "search/catalog.h"
 #include "search/errors.h"
+#include "search/filters.h"
 #include "search/statements.h"
 
 #include <gtest/gtest.h>
 
 namespace tabuscan {
 namespace {
+
+std::vector<ProbeTarget> TargetsOf(const std::vector<std::string>& columnRefs)
+{
+    std::vector<ProbeTarget> targets;
+    for (const auto& ref : columnRefs)
+        targets.push_back(ProbeTargetOf(ref));
+    return targets;
+}
 
 TEST(Statements, WorkedExampleByteForByte)
 {
@@ -111,17 +121,132 @@ TEST(Statements, ProbeRefusesATextThatIsNoColumnRef)
 
 TEST(Statements, TableProbeAsksForOneFlagPerColumnWithTheProbesPredicates)
 {
-    EXPECT_EQ(ComposeTableProbeStatement({"Orders.[Note]"}, "abc"),
+    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"Orders.[Note]"}), "abc"),
               "select max(case when Orders.[Note] like '%abc%' then 1 else 0 end) as f1 from Orders");
-    EXPECT_EQ(ComposeTableProbeStatement({"my table.[a]", "my table.[b]c]"}, "it's kůň"),
+    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"my table.[a]", "my table.[b]c]"}), "it's kůň"),
               "select max(case when [my table].[a] like N'%it''s kůň%' then 1 else 0 end) as f1, "
               "max(case when [my table].[b]]c] like N'%it''s kůň%' then 1 else 0 end) as f2 from [my table]");
-    EXPECT_EQ(ComposeTableProbeStatement({"a.b.[c]"}, "s"),
+    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"a.b.[c]"}), "s"),
               "select max(case when a.b.[c] like '%s%' then 1 else 0 end) as f1 from a")
         << "the same cut as the probe's";
     EXPECT_EQ(TableProbeFlag(0), "f1");
-    EXPECT_THROW(ComposeTableProbeStatement({"t.[a]", "u.[b]"}, "s"), Error) << "one table a statement";
+    EXPECT_THROW(ComposeTableProbeStatement(TargetsOf({"t.[a]", "u.[b]"}), "s"), Error) << "one table a statement";
     EXPECT_THROW(ComposeTableProbeStatement({}, "s"), Error);
+}
+
+TEST(Statements, CountsAndValuesComeFromTheSameScan)
+{
+    struct Row { TableProbeFigures figures; const char* want; };
+    const auto targets = std::vector<ProbeTarget>{SchemaProbeTarget("dbo", "T", "a"), SchemaProbeTarget("dbo", "T", "b")};
+    const Row rows[] = {
+        {{true, 0},
+         "select sum(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as n1, "
+         "sum(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as n2 from [dbo].[T]"},
+        {{false, 40},
+         "select max(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as f1, "
+         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 40) end) as v1, "
+         "max(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as f2, "
+         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 40) end) as v2 from [dbo].[T]"},
+        {{true, 5},
+         "select sum(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as n1, "
+         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 5) end) as v1, "
+         "sum(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as n2, "
+         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 5) end) as v2 from [dbo].[T]"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ComposeTableProbeStatement(targets, "x", r.figures), r.want) << r.want;
+    EXPECT_EQ(TableProbeCount(1), "n2");
+    EXPECT_EQ(TableProbeValue(1), "v2");
+}
+
+TEST(Statements, ColumnFiguresScanTheColumnAgainForWhatIsAsked)
+{
+    const ProbeTarget target = ProbeTargetOf("my table.[c]");
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "it's", {true, 0}),
+              "select count(*) as n from [my table] where [my table].[c] like '%it''s%'");
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "x", {false, 60}),
+              "select max(substring([my table].[c], 1, 60)) as v from [my table] where [my table].[c] like '%x%'");
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "kůň", {true, 60}),
+              "select count(*) as n, max(substring([my table].[c], 1, 60)) as v from [my table] "
+              "where [my table].[c] like N'%kůň%'");
+    EXPECT_THROW(ComposeColumnFiguresStatement(target, "x", {}), Error);
+}
+
+TEST(Catalog, StatementsByteForByte)
+{
+    EXPECT_EQ(CatalogStatement({}),
+              "select s.name as schema_name, t.name as table_name, c.name as column_name, "
+              "case when object_id(t.name) = t.object_id then 1 else 0 end as reached "
+              "from sys.tables t join sys.schemas s on s.schema_id = t.schema_id "
+              "left join sys.syscolumns c on c.id = object_id(t.name) and c.collation is not null "
+              "order by t.name, t.object_id, c.colid");
+    EXPECT_EQ(CatalogStatement({true, false}),
+              "select s.name as schema_name, t.name as table_name, c.name as column_name "
+              "from sys.tables t join sys.schemas s on s.schema_id = t.schema_id "
+              "left join sys.syscolumns c on c.id = t.object_id and c.collation is not null "
+              "order by s.name, t.name, c.colid");
+    EXPECT_EQ(CatalogStatement({true, true}),
+              "select s.name as schema_name, t.name as table_name, c.name as column_name "
+              "from (select object_id, schema_id, name from sys.tables union all "
+              "select object_id, schema_id, name from sys.views) t join sys.schemas s on s.schema_id = t.schema_id "
+              "left join sys.syscolumns c on c.id = t.object_id and c.collation is not null "
+              "order by s.name, t.name, c.colid");
+    EXPECT_EQ(DatabaseListStatement(),
+              "select name from sys.databases where name not in ('master', 'tempdb', 'model', 'msdb') order by name");
+}
+
+TEST(Catalog, SchemaQualifiedNamesStayOneNameEach)
+{
+    struct Row { const char* schema; const char* table; const char* column; const char* qualified; const char* from; };
+    const Row rows[] = {
+        {"Sales", "Customer", "Name", "[Sales].[Customer].[Name]", "[Sales].[Customer]"},
+        {"dbo", "we'ird", "it's", "[dbo].[we'ird].[it's]", "[dbo].[we'ird]"},
+        // "]" takes double quotes, a '"' inside them doubled; a "[" needs nothing
+        {"dbo", "br]acket", "a\"b]c", "[dbo].\"br]acket\".\"a\"\"b]c\"", "[dbo].\"br]acket\""},
+        {"dbo", "q\"uote", "[x", "[dbo].[q\"uote].[[x]", "[dbo].[q\"uote]"},
+        {"Prodej", "Zákazník", "Jméno", "[Prodej].[Zákazník].[Jméno]", "[Prodej].[Zákazník]"},
+        {"a.b", "x];drop table t;--", "c", "[a.b].\"x];drop table t;--\".[c]", "[a.b].\"x];drop table t;--\""},
+    };
+    for (const auto& r : rows) {
+        const ProbeTarget target = SchemaProbeTarget(r.schema, r.table, r.column);
+        EXPECT_EQ(target.qualified, r.qualified) << r.qualified;
+        EXPECT_EQ(target.table, r.from) << r.qualified;
+    }
+    EXPECT_EQ(ComposeProbeStatement(SchemaProbeTarget("Sales", "it's", "x]"), "kůň"),
+              "select [Sales].[it's].\"x]\" from [Sales].[it's] where [Sales].[it's].\"x]\" like N'%kůň%'");
+    EXPECT_THROW(QuotedName(std::string("a\0b", 3)), Error);
+}
+
+TEST(Filters, GlobsTakeNamesAsTheUserMeansThem)
+{
+    struct Row { const char* pattern; const char* name; bool matches; };
+    const Row rows[] = {
+        {"Customer*", "Customers", true},   {"Customer*", "customer", true},  {"Customer*", "MyCustomer", false},
+        {"*audit*", "OrderAudit2024", true}, {"*", "", true},                 {"", "", true},
+        {"", "a", false},                   {"?", "ř", true},                 {"??", "ř", false},
+        {"t?x", "tax", true},               {"t?x", "tx", false},             {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},         {"Zák*", "Zákazník", true},        {"*.*", "x", false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(GlobMatches(r.pattern, r.name), r.matches) << r.pattern << " ~ " << r.name;
+}
+
+TEST(Filters, APatternWithADotIsMatchedAgainstTheQualifiedName)
+{
+    NameFilter filter;
+    filter.tables = {"dbo.Customer*", "Orders"};
+    filter.excludedTables = {"*Audit"};
+    filter.columns = {"Name", "Orders.Note*"};
+    EXPECT_TRUE(filter.TakesTable("dbo", "Customers"));
+    EXPECT_FALSE(filter.TakesTable("Sales", "Customers")) << "another schema";
+    EXPECT_TRUE(filter.TakesTable("Sales", "Orders")) << "no dot: any schema";
+    EXPECT_FALSE(filter.TakesTable("dbo", "CustomerAudit")) << "excluded wins";
+    EXPECT_FALSE(filter.TakesTable("dbo", "Products"));
+    EXPECT_TRUE(filter.TakesColumn("Customers", "name"));
+    EXPECT_TRUE(filter.TakesColumn("Orders", "Notes"));
+    EXPECT_FALSE(filter.TakesColumn("Customers", "Notes"));
+    EXPECT_TRUE(NameFilter{}.TakesTable("s", "t")) << "no pattern takes everything";
+    EXPECT_TRUE(NameFilter{}.TakesColumn("t", "c"));
 }
 
 TEST(Statements, AValueHoldingANulIsRefusedNotCutShort)
@@ -130,7 +255,8 @@ TEST(Statements, AValueHoldingANulIsRefusedNotCutShort)
     EXPECT_THROW(ComposeProbeStatement("t.[c]", withNul), Error);
     EXPECT_THROW(ComposeProbeStatement("t.[" + withNul + "]", "s"), Error);
     EXPECT_THROW(ComposeColumnListStatement(withNul), Error);
-    EXPECT_THROW(ComposeTableProbeStatement({"t.[c]"}, withNul), Error);
+    EXPECT_THROW(ComposeTableProbeStatement(TargetsOf({"t.[c]"}), withNul), Error);
+    EXPECT_THROW(SchemaProbeTarget("dbo", withNul, "c"), Error);
 }
 
 TEST(Statements, ErrorLineJoinsWithoutBlanks)
