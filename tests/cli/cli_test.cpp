@@ -4,6 +4,7 @@
 #include "loopback_proxy.h"
 #include "search/search_run.h"
 #include "line_view.h"
+#include "output_lines.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,11 @@ namespace tabuscan {
 namespace {
 
 using test::Finished;
+using test::Lines;
 using test::RunToEnd;
 
 const std::string kCli = TABUSCAN_CLI;
 const std::map<std::string, std::string> kPasswordInEnvironment = {{"TABUSCAN_PASSWORD", test::kPassword}};
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // What the window writes into its result box for the text.
 std::vector<std::string> WindowLines(const std::string& text)

@@ -144,14 +144,14 @@ TEST(Statements, CountsAndValuesComeFromTheSameScan)
          "sum(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as n2 from [dbo].[T]"},
         {{false, 40},
          "select max(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as f1, "
-         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 40) end) as v1, "
+         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 40) else N'' end) as v1, "
          "max(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as f2, "
-         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 40) end) as v2 from [dbo].[T]"},
+         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 40) else N'' end) as v2 from [dbo].[T]"},
         {{true, 5},
          "select sum(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as n1, "
-         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 5) end) as v1, "
+         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 5) else N'' end) as v1, "
          "sum(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as n2, "
-         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 5) end) as v2 from [dbo].[T]"},
+         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 5) else N'' end) as v2 from [dbo].[T]"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(ComposeTableProbeStatement(targets, "x", r.figures), r.want) << r.want;
@@ -180,17 +180,17 @@ TEST(Catalog, StatementsByteForByte)
               "from sys.tables t join sys.schemas s on s.schema_id = t.schema_id "
               "left join sys.syscolumns c on c.id = object_id(t.name) and c.collation is not null "
               "order by t.name, t.object_id, c.colid");
-    EXPECT_EQ(CatalogStatement({true, false}),
-              "select s.name as schema_name, t.name as table_name, c.name as column_name "
-              "from sys.tables t join sys.schemas s on s.schema_id = t.schema_id "
-              "left join sys.syscolumns c on c.id = t.object_id and c.collation is not null "
-              "order by s.name, t.name, c.colid");
-    EXPECT_EQ(CatalogStatement({true, true}),
-              "select s.name as schema_name, t.name as table_name, c.name as column_name "
-              "from (select object_id, schema_id, name from sys.tables union all "
-              "select object_id, schema_id, name from sys.views) t join sys.schemas s on s.schema_id = t.schema_id "
-              "left join sys.syscolumns c on c.id = t.object_id and c.collation is not null "
-              "order by s.name, t.name, c.colid");
+    const std::string everySchema =
+        "select t.TABLE_SCHEMA as schema_name, t.TABLE_NAME as table_name, "
+        "c.TABLE_NAME as column_table_name, c.COLUMN_NAME as column_name from INFORMATION_SCHEMA.TABLES t left join INFORMATION_SCHEMA.COLUMNS c "
+        "on c.TABLE_SCHEMA = t.TABLE_SCHEMA and c.TABLE_NAME = t.TABLE_NAME and c.COLLATION_NAME is not null "
+        "where t.TABLE_TYPE %s and t.TABLE_SCHEMA in (select name from sys.schemas) "
+        "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
+    const auto withTypes = [&](const std::string& types) {
+        return everySchema.substr(0, everySchema.find("%s")) + types + everySchema.substr(everySchema.find("%s") + 2);
+    };
+    EXPECT_EQ(CatalogStatement({true, false}), withTypes("= 'BASE TABLE'"));
+    EXPECT_EQ(CatalogStatement({true, true}), withTypes("in ('BASE TABLE', 'VIEW')"));
     EXPECT_EQ(DatabaseListStatement(),
               "select name from sys.databases where name not in ('master', 'tempdb', 'model', 'msdb') order by name");
 }

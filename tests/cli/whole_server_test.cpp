@@ -1,0 +1,209 @@
+// tabuscan-cli over whole servers: every schema, filters, counts and values,
+// on the MariaDB test server and, when scripts/test could start one, on the
+// T-SQL test server (tests/db/server.tsql), where schemas and views are real.
+
+#include "child_process.h"
+#include "connection/odbc_query.h"
+#include "line_view.h"
+#include "output_lines.h"
+#include "search/search_run.h"
+#include "test_database.h"
+#include "tsql_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace tabuscan {
+namespace {
+
+using test::Finished;
+using test::Lines;
+using test::RunToEnd;
+
+const std::string kCli = TABUSCAN_CLI;
+
+Finished SearchFixture(const std::string& dataSource, std::vector<std::string> options, const std::string& text)
+{
+    std::vector<std::string> arguments = {"-q", "-d", dataSource, "-U", test::kLogin};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--", text});
+    return RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", test::kPassword}});
+}
+
+Finished SearchTsql(const test::TsqlServer& server, const std::string& database, std::vector<std::string> options,
+                    const std::string& text)
+{
+    std::vector<std::string> arguments = {"-q", "-c", server.OdbcConnectionString(database), "-U", server.login};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--", text});
+    return RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", server.password}});
+}
+
+#define REQUIRE_TSQL_SERVER(server)                                                                            \
+    const auto server = test::TsqlServerFromEnvironment();                                                      \
+    if (!server)                                                                                               \
+        GTEST_SKIP() << "skipped: no T-SQL test server (scripts/test starts one when ../shared/tsql-engine is there)"
+
+// Every strategy and number of connections writes the same lines.
+const std::vector<std::vector<std::string>> kWays = {
+    {}, {"--strategy", "table"}, {"--jobs", "3"}, {"--strategy", "table", "--jobs", "3"}};
+
+struct Case {
+    std::vector<std::string> options;
+    std::string text;
+    int status;
+    std::vector<std::string> lines;
+};
+
+void ExpectEveryWayWrites(const Case& c, const std::function<Finished(std::vector<std::string>)>& search)
+{
+    for (const auto& way : kWays) {
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), way.begin(), way.end());
+        const Finished finished = search(options);
+        const std::string what = testing::PrintToString(options) + " " + c.text;
+        EXPECT_EQ(finished.status, c.status) << what << "\n" << finished.err;
+        EXPECT_EQ(Lines(finished.out), c.lines) << what;
+    }
+}
+
+TEST(WholeServer, EverySchemaIsProbedByItsQuotedSchemaAndTableNames)
+{
+    // MariaDB's schema is its database. Quoted, the table names that the
+    // window's bare names cut at "." are found, not failed.
+    const Case cases[] = {
+        {{"--all-schemas"}, "abc", 0, {"[fixture].[%n.x].[c]", "[fixture].[a.b].[c]", "[fixture].[Orders].[Note]"}},
+        {{"--all-schemas"}, "]", 0, {"[fixture].[we'ird].\"br]acket\""}},
+        {{"--all-schemas"}, "it's", 0, {"[fixture].[my table].[first name]"}},
+        {{"--all-schemas"}, "řeka", 2,
+         {"[fixture].[Legacy].[Note]",
+          "[fixture].[Legacy].[Old]********* Chyba:[ma-3.1.15][10.11.19-MariaDB-0+deb12u1]Illegal mix of collations "
+          "(latin1_swedish_ci,IMPLICIT) and (utf8mb3_general_ci,COERCIBLE) for operation 'like'"}},
+    };
+    for (const auto& c : cases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchFixture(test::kFixtureSource, options, c.text); });
+}
+
+TEST(WholeServer, OnATsqlServerEverySchemaViewAndNameIsSearched)
+{
+    REQUIRE_TSQL_SERVER(server);
+    const std::vector<std::string> tables = {
+        "[dbo].[AuditLog].[Body]",   "[dbo].[Účet].[č]",        "[Sales].[Customer].[Name]",
+        "[Sales].[Customer].[Notes]", "[Sales].[Customer].[Big]", "[Sales].[Customer].[Old]",
+    };
+    const std::vector<std::string> quoted = {"[Účty].[Faktura].\"pozn]ámka\"", "[Účty].[Faktura].[q\"uote]"};
+    std::vector<std::string> all = tables;
+    all.insert(all.end(), quoted.begin(), quoted.end());
+    std::vector<std::string> withViews = tables;
+    withViews.push_back("[Sales].[customernames].[Name]");
+    withViews.insert(withViews.end(), quoted.begin(), quoted.end());
+    const Case cases[] = {
+        {{"--all-schemas"}, "needle", 0, all},
+        {{"--all-schemas", "--views"}, "needle", 0, withViews},
+        {{"--all-schemas"}, "\"", 1, {}},
+        {{"--all-schemas"}, "]", 0, {"[Účty].[Faktura].\"pozn]ámka\""}},
+        {{"--all-schemas"}, "needle č", 0, {"[dbo].[Účet].[č]"}},
+    };
+    for (const auto& c : cases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
+}
+
+TEST(WholeServer, WithoutAllSchemasTheWindowsColumnsAreSearchedAndTheTablesLeftOutAreNamed)
+{
+    REQUIRE_TSQL_SERVER(server);
+    OdbcQuery query("ADOQuery1", server->ConnectionStringTo("tabuscan_sales"));
+    test::LineView window("needle");
+    RunSearch(query, window);
+    // The engine sends the window the name Účet in a code page, as "Ú?et",
+    // whose column list is empty: the window loses the table without a word.
+    // The listing's object_id reads the name whole and lists its column, whose
+    // probe, named as the window would, fails: the loss is told.
+    std::multiset<std::string> expected(window.lines.begin(), window.lines.end());
+    expected.insert("Ú?et.[?]********* Chyba:[FreeTDS][SQL Server]relation \"Ú?et\" does not exist");
+    for (const auto& way : kWays) {
+        const Finished finished = SearchTsql(*server, "tabuscan_sales", way, "needle");
+        const auto lines = Lines(finished.out);
+        // The window lists sys.tables as the server keeps them; the listing, by name.
+        EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << testing::PrintToString(way);
+        EXPECT_NE(finished.err.find("tabuscan-cli: 2 tables were not searched, their bare names do not reach them "
+                                    "(--all-schemas searches every schema): [Sales].[customer], "),
+                  std::string::npos)
+            << finished.err;
+    }
+}
+
+TEST(WholeServer, FiltersLeaveTablesAndColumnsOutWithoutAStatement)
+{
+    // A table or column left out fails no probe: it was sent none.
+    const Case fixtureCases[] = {
+        {{"--exclude-table", "fixture.a.b", "--exclude-table", "fixture.%n.x"}, "abc", 0, {"Orders.[Note]"}},
+        {{"--table", "order*"}, "abc", 0, {"Orders.[Note]"}},
+        {{"--column", "Name"}, "kůň", 0, {"Customers.[Name]"}},
+        {{"--column", "Legacy.N*"}, "ř", 0, {"Legacy.[Note]"}},
+        {{"--all-schemas", "--table", "fixture.Leg*", "--column", "Note"}, "ř", 0, {"[fixture].[Legacy].[Note]"}},
+        {{"--table", "nothing*"}, "", 1, {}},
+    };
+    for (const auto& c : fixtureCases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchFixture(test::kFixtureSource, options, c.text); });
+
+    REQUIRE_TSQL_SERVER(server);
+    const Case tsqlCases[] = {
+        {{"--all-schemas", "--table", "Sales.*"}, "needle", 0,
+         {"[Sales].[Customer].[Name]", "[Sales].[Customer].[Notes]", "[Sales].[Customer].[Big]", "[Sales].[Customer].[Old]"}},
+        {{"--all-schemas", "--exclude-table", "*.Customer", "--exclude-table", "Účty.*", "--exclude-table", "*audit*"},
+         "needle", 0, {"[dbo].[Účet].[č]"}},
+        {{"--all-schemas", "--column", "Customer.N*", "--column", "q*"}, "needle", 0,
+         {"[Sales].[Customer].[Name]", "[Sales].[Customer].[Notes]", "[Účty].[Faktura].[q\"uote]"}},
+    };
+    for (const auto& c : tsqlCases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
+}
+
+TEST(WholeServer, CountsAndValuesOfEveryTextTypeFromEitherStrategy)
+{
+    const Case fixtureCases[] = {
+        {{"--count", "--show-value"}, "o", 2,
+         {"%n.x.[c]********* Chyba:[ma-3.1.15][10.11.19-MariaDB-0+deb12u1]Table 'fixture.%n' doesn't exist",
+          "a.b.[c]********* Chyba:[ma-3.1.15][10.11.19-MariaDB-0+deb12u1]Table 'fixture.a' doesn't exist",
+          "Customers.[Name]\t2\tžluťoučký kůň", "Customers.[City]\t1\tBrno",
+          "Orders.[Note]\t1\tfirst abc order", "we'ird.[br]acket]\t1\todd]value"}},
+    };
+    for (const auto& c : fixtureCases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchFixture(test::kFixtureSource, options, c.text); });
+
+    REQUIRE_TSQL_SERVER(server);
+    const Case cases[] = {
+        {{"--all-schemas", "--count", "--show-value", "--value-width", "12"}, "needle", 0,
+         {"[dbo].[AuditLog].[Body]\t1\tneedle in th", "[dbo].[Účet].[č]\t1\tneedle č",
+          "[Sales].[Customer].[Name]\t2\tneedle kůň", "[Sales].[Customer].[Notes]\t1\ta needle in ",
+          "[Sales].[Customer].[Big]\t1\tneedle", "[Sales].[Customer].[Old]\t1\tneedle",
+          "[Účty].[Faktura].\"pozn]ámka\"\t1\tneedle]", "[Účty].[Faktura].[q\"uote]\t1\tline\\nneedle\\t"}},
+        {{"--all-schemas", "--count", "--table", "Customer"}, "again", 0, {"[Sales].[Customer].[Name]\t1"}},
+        {{"--all-schemas", "--show-value", "--table", "Customer"}, "again", 0, {"[Sales].[Customer].[Name]\tneedle again"}},
+    };
+    for (const auto& c : cases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
+}
+
+TEST(WholeServer, JsonCarriesTheSchemaTheCountAndTheWholeValue)
+{
+    REQUIRE_TSQL_SERVER(server);
+    const Finished finished = SearchTsql(*server, "tabuscan_sales",
+                                         {"--all-schemas", "--count", "--show-value", "--format", "json",
+                                          "--column", "q*"},
+                                         "needle");
+    const auto lines = Lines(finished.out);
+    ASSERT_EQ(lines.size(), 2u) << finished.out;
+    const auto match = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(match["schema"], "Účty");
+    EXPECT_EQ(match["table"], "Faktura");
+    EXPECT_EQ(match["column"], "q\"uote");
+    EXPECT_EQ(match["ref"], "[Účty].[Faktura].[q\"uote]");
+    EXPECT_EQ(match["count"], 1);
+    EXPECT_EQ(match["value"], "line\nneedle\tend") << "JSON escapes it itself";
+}
+
+} // namespace
+} // namespace tabuscan
