@@ -7,18 +7,25 @@ namespace tabuscan {
 
 std::string CatalogStatement(const ListingScope& scope)
 {
-    const std::string listed = "select s.name as schema_name, t.name as table_name, c.name as column_name";
-    const std::string schemaOfTable = " join sys.schemas s on s.schema_id = t.schema_id";
-    const std::string textColumns = " and c.collation is not null order by ";
     if (!scope.allSchemas)
-        return listed + ", case when object_id(t.name) = t.object_id then 1 else 0 end as reached from sys.tables t"
-               + schemaOfTable + " left join sys.syscolumns c on c.id = object_id(t.name)" + textColumns
-               + "t.name, t.object_id, c.colid";
-    const std::string tables = scope.views ? "(select object_id, schema_id, name from sys.tables union all "
-                                             "select object_id, schema_id, name from sys.views) t"
-                                           : "sys.tables t";
-    return listed + " from " + tables + schemaOfTable + " left join sys.syscolumns c on c.id = t.object_id"
-           + textColumns + "s.name, t.name, c.colid";
+        return "select s.name as schema_name, t.name as table_name, c.name as column_name, "
+               "case when object_id(t.name) = t.object_id then 1 else 0 end as reached "
+               "from sys.tables t join sys.schemas s on s.schema_id = t.schema_id "
+               "left join sys.syscolumns c on c.id = object_id(t.name) and c.collation is not null "
+               "order by t.name, t.object_id, c.colid";
+    // The names of INFORMATION_SCHEMA are nvarchar where a T-SQL engine sends
+    // those of sys.tables in a code page, letters outside it lost; its tables
+    // view does so too, its columns view does not: column_table_name is the
+    // table's name whole. A view spanning every database keeps to the schemas
+    // of this one.
+    return std::string("select t.TABLE_SCHEMA as schema_name, t.TABLE_NAME as table_name, "
+                       "c.TABLE_NAME as column_table_name, c.COLUMN_NAME as column_name "
+                       "from INFORMATION_SCHEMA.TABLES t left join INFORMATION_SCHEMA.COLUMNS c "
+                       "on c.TABLE_SCHEMA = t.TABLE_SCHEMA and c.TABLE_NAME = t.TABLE_NAME and c.COLLATION_NAME is not null "
+                       "where t.TABLE_TYPE ")
+           + (scope.views ? "in ('BASE TABLE', 'VIEW')" : "= 'BASE TABLE'")
+           + " and t.TABLE_SCHEMA in (select name from sys.schemas) "
+             "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
 }
 
 std::string QuotedName(std::string_view name)

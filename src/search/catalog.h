@@ -18,15 +18,19 @@ struct ListingScope {
 };
 
 // Columns schema_name, table_name, column_name: one row per text column, and a
-// row with a NULL column for a table without one, by table name, then column
-// position. For the window's scope the columns are those of the window's
-// listing (object_id of the bare name), and a column "reached" says whether the
-// bare name reaches the listed table itself (1) or another or none (0):
+// row with a NULL column for a table without one, by table, then column
+// position. For the window's scope, the tables and columns of the window's
+// listing (object_id of the bare name) with the names as it has them, and a
+// column "reached": whether the bare name reaches the listed table itself (1)
+// or another table or none (0):
 //   select s.name as schema_name, t.name as table_name, c.name as column_name,
 //   case when object_id(t.name) = t.object_id then 1 else 0 end as reached
 //   from sys.tables t join sys.schemas s on s.schema_id = t.schema_id
 //   left join sys.syscolumns c on c.id = object_id(t.name) and c.collation is not null
 //   order by t.name, t.object_id, c.colid
+// For every schema, from INFORMATION_SCHEMA.TABLES and .COLUMNS, with a column
+// column_table_name: the table's name again, from the columns' view, NULL
+// where column_name is.
 std::string CatalogStatement(const ListingScope& scope);
 
 // A name quoted so that it stays one name: [name], or "name" with '"' doubled

@@ -257,8 +257,10 @@ void Scan::ListColumns(Query& query)
     bool pieceOfThisTable = false; // the last piece of work holds columns of the row's table
     ForEachRow(query, CatalogStatement(scope), [] {}, [&](Query& row) {
         const std::string schema = row.FieldText("schema_name");
-        const std::string table = row.FieldText("table_name");
         const std::string column = row.FieldText("column_name");
+        std::string table = row.FieldText("table_name");
+        if (scope.allSchemas && !column.empty())
+            table = row.FieldText("column_table_name");
         const std::string key = schema + '\0' + table;
         if (key != lastTable) {
             lastTable = key;

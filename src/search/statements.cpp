@@ -227,8 +227,10 @@ std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, 
         statement += figures.count ? "sum(" + when + " then 1 else 0 end) as " + TableProbeCount(i)
                                    : "max(" + when + " then 1 else 0 end) as " + TableProbeFlag(i);
         if (figures.valueWidth > 0)
-            statement += ", max(" + when + " then " + CutValue(targets[i].qualified, figures.valueWidth) + " end) as "
-                         + TableProbeValue(i);
+            // The ELSE makes the value nvarchar: without it a T-SQL engine gave
+            // an nvarchar column's value in a code page, letters outside it lost.
+            statement += ", max(" + when + " then " + CutValue(targets[i].qualified, figures.valueWidth)
+                         + " else N'' end) as " + TableProbeValue(i);
     }
     return statement + " from " + targets.front().table;
 }

@@ -51,7 +51,9 @@ struct TableProbeFigures {
 // column is like '%S%' as the probe says it, else 0 (NULL for an empty table):
 // "select max(case when R1 like '%S%' then 1 else 0 end) as f1, ... from T".
 // One scan of the table answers for all its columns. With a count the flag is
-// "sum(case when R1 like '%S%' then 1 else 0 end) as n1" in its place.
+// "sum(case when R1 like '%S%' then 1 else 0 end) as n1" in its place; a value
+// follows its flag or count as
+// "max(case when R1 like '%S%' then substring(R1, 1, W) else N'' end) as v1".
 std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
                                        TableProbeFigures figures = {});
 std::string TableProbeFlag(std::size_t position);
