@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/console.h"
+#include "cli/databases.h"
 #include "cli/exit_status.h"
 #include "cli/interrupts.h"
 #include "cli/options.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 
 namespace tabuscan::cli {
 namespace {
@@ -40,43 +42,75 @@ int ListDataSources()
     return kFound;
 }
 
-std::string ConnectionStringOf(const Options& options, const std::string& password)
+void AddTo(ScanSummary& total, const ScanSummary& part)
 {
-    if (options.connectionString)
-        return DriverConnectionStringFor(*options.connectionString, options.login, password);
-    return ConnectionStringFor(*options.dataSource, options.login, password);
+    total.tables += part.tables;
+    total.columns += part.columns;
+    total.matches += part.matches;
+    total.errors += part.errors;
+    total.failedConnections += part.failedConnections;
+    total.interrupted = total.interrupted || part.interrupted;
 }
 
-int Search(const Options& options, const std::string& connectionString)
+int Search(const Options& options, const std::string& password)
 {
     QuerySettings settings;
     settings.statementTimeout = std::chrono::seconds(options.statementTimeoutSeconds);
     settings.loginTimeout = std::chrono::seconds(options.loginTimeoutSeconds);
     if (options.readUncommitted)
         settings.isolation = SQL_TXN_READ_UNCOMMITTED;
-    // The query's name makes its own messages those the window writes.
-    Scan scan([&] { return std::make_unique<OdbcQuery>("ADOQuery1", connectionString, settings); },
-              ScanOptions{options.text, options.strategy, options.jobs, !options.unordered, options.scope,
-                          options.filter, options.figures, {}});
-    const InterruptWatch interrupts([&] { scan.Interrupt(); });
+    // The scan under way, for the interrupt, which also keeps the next one from starting.
+    std::mutex scanMutex;
+    Scan* running = nullptr;
+    bool interrupted = false;
+    const InterruptWatch interrupts([&] {
+        const std::lock_guard lock(scanMutex);
+        interrupted = true;
+        if (running)
+            running->Interrupt();
+    });
 
     std::unique_ptr<ProgressLine> progress;
     if (!options.quiet && IsInteractiveTerminal(stderr))
         progress = std::make_unique<ProgressLine>(stderr);
     ResultWriter writer(options.format, progress.get());
     const auto start = std::chrono::steady_clock::now();
+    std::size_t failedDatabases = 0;
+    const auto targets = SearchTargets(options, password, settings, [&](const std::string& message) {
+        TellError(message, progress.get());
+        ++failedDatabases;
+    });
     ScanSummary summary;
-    try {
-        summary = scan.Run(writer);
-    } catch (const std::exception& e) {
-        TellError(e.what(), progress.get());
-        return kFailed;
+    for (const auto& target : targets) {
+        // The query's name makes its own messages those the window writes.
+        Scan scan([&] { return std::make_unique<OdbcQuery>("ADOQuery1", target.connectionString, settings); },
+                  ScanOptions{options.text, options.strategy, options.jobs, !options.unordered, options.scope,
+                              options.filter, options.figures, target.label});
+        {
+            const std::lock_guard lock(scanMutex);
+            if (interrupted)
+                break;
+            running = &scan;
+        }
+        try {
+            AddTo(summary, scan.Run(writer));
+        } catch (const std::exception& e) {
+            TellError(target.label.empty() ? e.what() : target.label + ": " + e.what(), progress.get());
+            if (targets.size() == 1)
+                return kFailed;
+            ++failedDatabases;
+        }
+        const std::lock_guard lock(scanMutex);
+        running = nullptr;
+        if (summary.interrupted)
+            break;
     }
     progress.reset();
-    writer.WriteSummary(summary, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    writer.WriteSummary(summary, failedDatabases,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (summary.interrupted)
         return kInterrupted;
-    if (summary.errors > 0 || summary.failedConnections > 0)
+    if (summary.errors > 0 || summary.failedConnections > 0 || failedDatabases > 0)
         return kFailed;
     return summary.matches > 0 ? kFound : kNotFound;
 }
@@ -94,7 +128,7 @@ int Run(const Options& options)
             std::cerr << "Try 'tabuscan-cli --help' for more information.\n";
             return kFailed;
         }
-        return Search(options, ConnectionStringOf(options, password));
+        return Search(options, password);
     } catch (const std::exception& e) {
         TellError(e.what());
         return kFailed;

@@ -11,11 +11,11 @@
 namespace tabuscan::cli {
 namespace {
 
-constexpr const char* kUsage = "Usage: tabuscan-cli (-d NAME | -c STRING) [-U LOGIN] [OPTION]... TEXT\n"
+constexpr const char* kUsage = "Usage: tabuscan-cli (-d NAME | -c STRING)... [-U LOGIN] [OPTION]... TEXT\n"
                                "       tabuscan-cli --list-data-sources";
 
 // Written by hand, like the help of the programs people already use.
-constexpr const char* kHelp = R"(Usage: tabuscan-cli (-d NAME | -c STRING) [-U LOGIN] [OPTION]... TEXT
+constexpr const char* kHelp = R"(Usage: tabuscan-cli (-d NAME | -c STRING)... [-U LOGIN] [OPTION]... TEXT
        tabuscan-cli --list-data-sources
 Find the columns of a SQL Server database that hold TEXT.
 
@@ -28,6 +28,15 @@ Connection:
   -d, --data-source NAME      an ODBC data source (see --list-data-sources)
   -c, --connection-string S   a whole ODBC connection string instead, e.g.
                 "Driver=FreeTDS;Server=host;Port=1433;Database=db;TDS_Version=7.4"
+                              -d and -c may be given again: each is searched
+      --database NAME         search the database NAME of each data source
+                              instead of its own; may be given again
+      --all-databases         search every user database of each server (a
+                              database the login cannot open is an error line)
+                              When more than one database or source is
+                              searched, each line starts with its name and ":"
+                              (JSON: "source"); they are searched one after
+                              another, each with --jobs connections.
   -U, --login NAME            the login
       --password-file FILE    the password is the first line of FILE
                               (- reads it from standard input)
@@ -105,9 +114,10 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     app.add_flag("-h,--help", help);
     app.set_version_flag("--version", std::string("tabuscan-cli ") + TABUSCAN_VERSION);
 
-    auto* dataSource = app.add_option("-d,--data-source", options.dataSource);
-    auto* connectionString = app.add_option("-c,--connection-string", options.connectionString);
-    dataSource->excludes(connectionString);
+    app.add_option("-d,--data-source", options.dataSources)->allow_extra_args(false);
+    app.add_option("-c,--connection-string", options.connectionStrings)->allow_extra_args(false);
+    auto* databases = app.add_option("--database", options.databases)->allow_extra_args(false);
+    app.add_flag("--all-databases", options.allDatabases)->excludes(databases);
     app.add_option("-U,--login", options.login);
     app.add_option("--password-file", options.passwordFile);
     app.add_option("--login-timeout", options.loginTimeoutSeconds)->check(CLI::Range(1, 2000000));
@@ -141,7 +151,7 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
             return 0;
         }
         if (!options.listDataSources) {
-            if (!options.dataSource && !options.connectionString)
+            if (options.dataSources.empty() && options.connectionStrings.empty())
                 throw CLI::ValidationError("one of --data-source and --connection-string is needed");
             if (app.count("TEXT") == 0)
                 throw CLI::RequiredError("TEXT");

@@ -6,14 +6,17 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tabuscan::cli {
 
 enum class Format { Text, Json };
 
 struct Options {
-    std::optional<std::string> dataSource;
-    std::optional<std::string> connectionString;
+    std::vector<std::string> dataSources;
+    std::vector<std::string> connectionStrings;
+    std::vector<std::string> databases;
+    bool allDatabases = false;
     std::string login;
     std::optional<std::string> passwordFile;
     Format format = Format::Text;

@@ -215,7 +215,7 @@ void ResultWriter::ConnectionFailed(const std::string& message)
     TellError(message, m_progress);
 }
 
-void ResultWriter::WriteSummary(const ScanSummary& summary, double seconds)
+void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDatabases, double seconds)
 {
     if (m_format != Format::Json)
         return;
@@ -223,6 +223,8 @@ void ResultWriter::WriteSummary(const ScanSummary& summary, double seconds)
                     {"errors", summary.errors},   {"seconds", seconds}};
     if (summary.failedConnections > 0)
         figures["failedConnections"] = summary.failedConnections;
+    if (failedDatabases > 0)
+        figures["failedDatabases"] = failedDatabases;
     if (summary.interrupted)
         figures["interrupted"] = true;
     WriteLine(stdout, JsonLine({{"summary", figures}}));

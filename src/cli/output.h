@@ -57,7 +57,8 @@ public:
     void TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
                            const std::string& why) override;
 
-    void WriteSummary(const ScanSummary& summary, double seconds);
+    // failedDatabases: databases or sources that could not be listed or searched.
+    void WriteSummary(const ScanSummary& summary, std::size_t failedDatabases, double seconds);
 
 private:
     void WriteLine(std::FILE* stream, const std::string& line);

@@ -120,6 +120,11 @@ std::string DriverConnectionStringFor(std::string_view odbcConnectionString, std
     return ComposedString(login, password, "Extended Properties", odbcConnectionString);
 }
 
+std::string WithInitialCatalog(std::string_view connectionString, std::string_view database)
+{
+    return std::string(connectionString) + ";Initial Catalog=" + Value(database);
+}
+
 void ComposeConnectionString(Query& query, std::string_view dataSource, std::string_view login, std::string_view password)
 {
     query.SetConnectionString(ConnectionStringFor(dataSource, login, password));

@@ -40,6 +40,9 @@ std::string ConnectionStringFor(std::string_view dataSource, std::string_view lo
 std::string DriverConnectionStringFor(std::string_view odbcConnectionString, std::string_view login,
                                       std::string_view password);
 
+// The connection string, its connection then to use the database: "Initial Catalog=" database.
+std::string WithInitialCatalog(std::string_view connectionString, std::string_view database);
+
 // Sets ConnectionStringFor(...) on the query. Throws DatabaseError when the
 // text differs from the one the query holds while it is open.
 void ComposeConnectionString(Query& query, std::string_view dataSource, std::string_view login,

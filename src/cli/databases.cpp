@@ -1,0 +1,60 @@
+#include "cli/databases.h"
+
+#include "connection/connection_string.h"
+#include "search/catalog.h"
+#include "search/listing.h"
+
+#include <exception>
+
+namespace tabuscan::cli {
+namespace {
+
+struct Source {
+    std::string connectionString;
+    std::string name;
+};
+
+std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& settings)
+{
+    OdbcQuery query("ADOQuery1", source.connectionString, settings);
+    std::vector<std::string> names;
+    ForEachName(query, DatabaseListStatement(), [] {}, [&](std::string name) { names.push_back(std::move(name)); });
+    query.Close();
+    return names;
+}
+
+} // namespace
+
+std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password,
+                                        const QuerySettings& settings,
+                                        const std::function<void(const std::string&)>& tell)
+{
+    std::vector<Source> sources;
+    for (const auto& dataSource : options.dataSources)
+        sources.push_back({ConnectionStringFor(dataSource, options.login, password), dataSource});
+    for (const auto& odbcString : options.connectionStrings)
+        sources.push_back({DriverConnectionStringFor(odbcString, options.login, password), odbcString});
+
+    std::vector<SearchTarget> targets;
+    for (const auto& source : sources) {
+        std::vector<std::string> databases = options.databases;
+        if (options.allDatabases) {
+            try {
+                databases = DatabasesOf(source, settings);
+            } catch (const std::exception& e) {
+                tell(source.name + ": cannot list its databases: " + e.what());
+                continue;
+            }
+        }
+        if (databases.empty() && !options.allDatabases)
+            targets.push_back({source.connectionString, sources.size() > 1 ? source.name : ""});
+        for (const auto& database : databases)
+            targets.push_back({WithInitialCatalog(source.connectionString, database),
+                               sources.size() > 1 ? source.name + "/" + database : database});
+    }
+    if (targets.size() == 1)
+        targets.front().label.clear();
+    return targets;
+}
+
+} // namespace tabuscan::cli
