@@ -198,7 +198,8 @@ TEST(Cli, UsageErrorsExitWithTwoAndAUsageLine)
         {},                                              // nothing
         {"-d", "x"},                                     // no TEXT
         {"text"},                                        // neither -d nor -c
-        {"-d", "x", "-c", "Driver=y", "text"},           // both
+        {"-d", "x", "--views", "text"},                  // views of every schema only
+        {"-d", "x", "--database", "a", "--all-databases", "text"},
         {"--password", "secret", "-d", "x", "text"},     // no such option: never on the command line
         {"-d", "x", "--jobs", "17", "text"},
         {"-d", "x", "--format", "xml", "text"},

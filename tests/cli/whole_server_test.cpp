@@ -205,5 +205,73 @@ TEST(WholeServer, JsonCarriesTheSchemaTheCountAndTheWholeValue)
     EXPECT_EQ(match["value"], "line\nneedle\tend") << "JSON escapes it itself";
 }
 
+TEST(WholeServer, EveryDatabaseAndSourceIsSearchedAndNamedInItsLines)
+{
+    const std::string fixtureFailures[] = {
+        "%n.x.[c]********* Chyba:[ma-3.1.15][10.11.19-MariaDB-0+deb12u1]Table 'fixture.%n' doesn't exist",
+        "a.b.[c]********* Chyba:[ma-3.1.15][10.11.19-MariaDB-0+deb12u1]Table 'fixture.a' doesn't exist"};
+    struct Row {
+        std::vector<std::string> options;
+        int status;
+        std::vector<std::string> lines;
+        std::string err; // how standard error starts
+    };
+    const Row rows[] = {
+        {{"-d", "tabuscan-plain", "--all-databases"}, 2,
+         {"fixture:" + fixtureFailures[0], "fixture:" + fixtureFailures[1], "plain:Notes.[Body]"}, ""},
+        {{"-d", "tabuscan-plain", "--database", "plain", "--database", "nosuch"}, 2, {"plain:Notes.[Body]"},
+         "tabuscan-cli: nosuch: [ma-3.1.15]Access denied for user 'tabuscan'@'127.0.0.1' to database 'nosuch'\n"},
+        {{"-d", "tabuscan-plain", "-d", "tabuscan-čeština", "--jobs", "2"}, 0,
+         {"tabuscan-plain:Notes.[Body]", "tabuscan-čeština:Notes.[Body]"}, ""},
+        {{"-d", "tabuscan-plain", "-d", "tabuscan-test", "--database", "plain"}, 0,
+         {"tabuscan-plain/plain:Notes.[Body]", "tabuscan-test/plain:Notes.[Body]"}, ""},
+        {{"-d", "tabuscan-plain", "--database", "fixture"}, 2, {fixtureFailures[0], fixtureFailures[1]}, ""},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> arguments = {"-q", "-U", test::kLogin};
+        arguments.insert(arguments.end(), r.options.begin(), r.options.end());
+        arguments.push_back("hello");
+        const Finished finished = RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", test::kPassword}});
+        EXPECT_EQ(finished.status, r.status) << testing::PrintToString(r.options);
+        EXPECT_EQ(Lines(finished.out), r.lines) << testing::PrintToString(r.options);
+        EXPECT_EQ(finished.err, r.err) << testing::PrintToString(r.options);
+    }
+    const Finished json = RunToEnd(kCli, {"-q", "-U", test::kLogin, "-d", "tabuscan-plain", "--database", "plain",
+                                          "--database", "nosuch", "--format", "json", "hello"},
+                                   {{"TABUSCAN_PASSWORD", test::kPassword}});
+    const auto lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 2u) << json.out;
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["source"], "plain");
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["summary"]["failedDatabases"], 1);
+}
+
+TEST(WholeServer, OnATsqlServerADatabaseTheLoginCannotOpenIsOneErrorLine)
+{
+    REQUIRE_TSQL_SERVER(server);
+    test::TsqlServer limited = *server;
+    limited.login = "tabuscan_limited";
+    limited.password = "Limited-pw-1";
+    const Finished named = SearchTsql(limited, "master",
+                                      {"--all-schemas", "--database", "tabuscan_sales", "--database", "tabuscan_other"},
+                                      "needle");
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(Lines(named.out), std::vector<std::string>{"tabuscan_sales:[dbo].[AuditLog].[Body]"});
+    const auto told = Lines(named.err);
+    ASSERT_EQ(told.size(), 1u) << named.err;
+    EXPECT_TRUE(told[0].starts_with("tabuscan-cli: tabuscan_other: ")) << told[0];
+    EXPECT_NE(told[0].find("not able to access the database \"tabuscan_other\""), std::string::npos) << told[0];
+
+    // Every database of the server: those it cannot open each told once, the run going on.
+    const Finished all = SearchTsql(limited, "master", {"--all-schemas", "--all-databases"}, "needle");
+    EXPECT_EQ(all.status, 2);
+    EXPECT_EQ(Lines(all.out), std::vector<std::string>{"tabuscan_sales:[dbo].[AuditLog].[Body]"});
+    std::size_t otherTold = 0;
+    for (const auto& line : Lines(all.err)) {
+        EXPECT_TRUE(line.starts_with("tabuscan-cli: ")) << line;
+        otherTold += line.starts_with("tabuscan-cli: tabuscan_other: ");
+    }
+    EXPECT_EQ(otherTold, 1u) << all.err;
+}
+
 } // namespace
 } // namespace tabuscan
