@@ -15,11 +15,13 @@
 //   runsearch                 RunSearch
 //   bare-one-row, bare        the bare loop, with and without the row limit
 //   listing                   the bare loop's listings alone, no probe (it writes no lines)
+//   catalog                   the command line's one catalog statement alone, in its place
 // The password is TABUSCAN_PASSWORD's, as for tabuscan-cli.
 
 #include "connection/connection_string.h"
 #include "connection/odbc_query.h"
 #include "connection/utf16.h"
+#include "search/catalog.h"
 #include "search/search_run.h"
 #include "search/search_view.h"
 #include "search/statements.h"
@@ -50,7 +52,7 @@ namespace {
 
 using namespace tabuscan;
 
-enum class Kind { Cli, RunSearch, BareLoop, BareLoopOneRow, BareListing };
+enum class Kind { Cli, RunSearch, BareLoop, BareLoopOneRow, BareListing, BareCatalog };
 
 struct Variant {
     std::string label;
@@ -144,10 +146,14 @@ void BareLoop(const Variant& v, const std::string& login)
     Must(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement), "stmt");
 
     std::vector<std::string> columnRefs;
-    for (const auto& table : Names(statement, TableListStatement()))
-        for (const auto& column : Names(statement, ComposeColumnListStatement(table)))
-            columnRefs.push_back(ComposeColumnRef(table, column));
-    if (v.kind == Kind::BareListing)
+    if (v.kind == Kind::BareCatalog) {
+        Names(statement, CatalogStatement({})); // every row fetched, its first column read
+    } else {
+        for (const auto& table : Names(statement, TableListStatement()))
+            for (const auto& column : Names(statement, ComposeColumnListStatement(table)))
+                columnRefs.push_back(ComposeColumnRef(table, column));
+    }
+    if (v.kind == Kind::BareListing || v.kind == Kind::BareCatalog)
         columnRefs.clear();
     for (const auto& ref : columnRefs) {
         const SQLULEN rowLimit = v.kind == Kind::BareLoopOneRow ? 1 : 0;
@@ -315,16 +321,17 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Runs every variant once with its lines kept (which also brings every table
-// into the server's memory); throws unless the variants given one text wrote
-// the same lines.
+// Runs every variant that writes lines once with its lines kept (which also
+// brings every table into the server's memory); throws unless the variants
+// given one text wrote the same lines.
 void RequireSameLinesPerText(const Plan& plan)
 {
     const auto& variants = plan.variants;
+    const auto writesLines = [](const Variant& v) { return v.kind != Kind::BareListing && v.kind != Kind::BareCatalog; };
+    // A listing alone writes nothing to compare, and at thousands of tables one run takes minutes.
     std::vector<std::string> lines;
     for (const auto& v : variants)
-        lines.push_back(RunVariant(v, plan, true).lines);
-    const auto writesLines = [](const Variant& v) { return v.kind != Kind::BareListing; };
+        lines.push_back(writesLines(v) ? RunVariant(v, plan, true).lines : std::string());
     for (std::size_t i = 0; i < variants.size(); ++i) {
         if (!writesLines(variants[i]))
             continue;
@@ -431,6 +438,8 @@ Variant VariantNamed(const std::string& name, const std::string& dataSource, con
         v.kind = Kind::BareLoopOneRow;
     } else if (name == "listing") {
         v.kind = Kind::BareListing;
+    } else if (name == "catalog") {
+        v.kind = Kind::BareCatalog;
     } else {
         throw std::invalid_argument("not a variant: " + name);
     }
@@ -482,7 +491,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "search_bench: %s\nusage: search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] "
                      "{--data-source DSN | --text TEXT | VARIANT}...\n"
-                     "VARIANT: column/JOBS, table/JOBS, runsearch, bare, bare-one-row, listing\n",
+                     "VARIANT: column/JOBS, table/JOBS, runsearch, bare, bare-one-row, listing, catalog\n",
                      e.what());
         return 2;
     }

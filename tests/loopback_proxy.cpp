@@ -58,15 +58,6 @@ NativeSocket Native(Socket socket)
     return static_cast<NativeSocket>(socket);
 }
 
-sockaddr_in Loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 void Require(bool ok, const char* what)
 {
     if (!ok)
@@ -104,6 +95,15 @@ void CloseLink(Socket client, Socket server)
 }
 
 } // namespace
+
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
 
 LoopbackProxy::LoopbackProxy(Mode mode, int serverPort) : m_serverPort(serverPort), m_listener(NewSocket()), m_mode(mode)
 {

@@ -7,7 +7,12 @@
 #include <thread>
 #include <vector>
 
+struct sockaddr_in;
+
 namespace tabuscan::test {
+
+// 127.0.0.1 at the port (the caller includes the socket headers).
+sockaddr_in Loopback(int port);
 
 // A TCP listener on loopback that stands between a client and a server port,
 // to stage what a network does to a connection: it forwards, it cuts every
