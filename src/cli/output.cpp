@@ -96,10 +96,10 @@ ProgressLine::~ProgressLine()
     EraseLocked();
 }
 
-void ProgressLine::SetTotal(std::size_t columns)
+void ProgressLine::AddToTotal(std::size_t columns)
 {
     const std::lock_guard lock(m_mutex);
-    m_total = columns;
+    m_total += columns;
     DrawLocked();
 }
 
@@ -161,7 +161,7 @@ void ResultWriter::WriteLine(std::FILE* stream, const std::string& line)
 void ResultWriter::ColumnsListed(std::size_t, std::size_t columns)
 {
     if (m_progress)
-        m_progress->SetTotal(columns);
+        m_progress->AddToTotal(columns);
 }
 
 void ResultWriter::TableStarted(const std::string& table)

@@ -22,7 +22,8 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void SetTotal(std::size_t columns);
+    // Columns listed, of one database more.
+    void AddToTotal(std::size_t columns);
     void SetTable(const std::string& table);
     void ColumnDone();
     // Writes text on a line of its own: the progress line goes and comes back.
