@@ -7,11 +7,15 @@ namespace tabuscan {
 
 std::string CatalogStatement(const ListingScope& scope)
 {
+    // object_id of each bare name once: DISTINCT (sys.tables has no two rows
+    // alike) keeps a server from merging the derived table and calling it once
+    // per column, as MariaDB did, whose object_id on the test server is a query.
     if (!scope.allSchemas)
         return "select s.name as schema_name, t.name as table_name, c.name as column_name, "
-               "case when object_id(t.name) = t.object_id then 1 else 0 end as reached "
-               "from sys.tables t join sys.schemas s on s.schema_id = t.schema_id "
-               "left join sys.syscolumns c on c.id = object_id(t.name) and c.collation is not null "
+               "case when t.reached_id = t.object_id then 1 else 0 end as reached "
+               "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+               "join sys.schemas s on s.schema_id = t.schema_id "
+               "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
                "order by t.name, t.object_id, c.colid";
     // The names of INFORMATION_SCHEMA are nvarchar where a T-SQL engine sends
     // those of sys.tables in a code page, letters outside it lost; its tables

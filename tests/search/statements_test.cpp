@@ -176,9 +176,10 @@ TEST(Catalog, StatementsByteForByte)
 {
     EXPECT_EQ(CatalogStatement({}),
               "select s.name as schema_name, t.name as table_name, c.name as column_name, "
-              "case when object_id(t.name) = t.object_id then 1 else 0 end as reached "
-              "from sys.tables t join sys.schemas s on s.schema_id = t.schema_id "
-              "left join sys.syscolumns c on c.id = object_id(t.name) and c.collation is not null "
+              "case when t.reached_id = t.object_id then 1 else 0 end as reached "
+              "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+              "join sys.schemas s on s.schema_id = t.schema_id "
+              "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
               "order by t.name, t.object_id, c.colid");
     const std::string everySchema =
         "select t.TABLE_SCHEMA as schema_name, t.TABLE_NAME as table_name, "
