@@ -59,19 +59,17 @@ int Search(const Options& options, const std::string& connectionString)
               ScanOptions{options.text, options.strategy, options.jobs, !options.unordered});
     const InterruptWatch interrupts([&] { scan.Interrupt(); });
 
-    std::unique_ptr<ProgressLine> progress;
-    if (!options.quiet && IsInteractiveTerminal(stderr))
-        progress = std::make_unique<ProgressLine>(stderr);
-    ResultWriter writer(options.format, progress.get());
+    ResultWriter writer(options.format, !options.quiet && IsInteractiveTerminal(stderr)
+                                            ? std::make_unique<ProgressLine>(stderr)
+                                            : nullptr);
     const auto start = std::chrono::steady_clock::now();
     ScanSummary summary;
     try {
         summary = scan.Run(writer);
     } catch (const std::exception& e) {
-        TellError(e.what(), progress.get());
+        writer.TellFailure(e.what());
         return kFailed;
     }
-    progress.reset();
     writer.WriteSummary(summary, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (summary.interrupted)
         return kInterrupted;

@@ -109,7 +109,10 @@ void ProgressLine::EraseLocked()
     m_drawn = false;
 }
 
-ResultWriter::ResultWriter(Format format, ProgressLine* progress) : m_format(format), m_progress(progress) {}
+ResultWriter::ResultWriter(Format format, std::unique_ptr<ProgressLine> progress)
+    : m_format(format), m_progress(std::move(progress))
+{
+}
 
 void ResultWriter::WriteLine(std::FILE* stream, const std::string& line)
 {
@@ -151,11 +154,18 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
 
 void ResultWriter::ConnectionFailed(const std::string& message)
 {
-    TellError(message, m_progress);
+    TellError(message, m_progress.get());
+}
+
+void ResultWriter::TellFailure(const std::string& message)
+{
+    m_progress.reset();
+    TellError(message);
 }
 
 void ResultWriter::WriteSummary(const ScanSummary& summary, double seconds)
 {
+    m_progress.reset();
     if (m_format != Format::Json)
         return;
     Json figures = {{"tables", summary.tables},   {"columns", summary.columns}, {"matches", summary.matches},
