@@ -115,8 +115,8 @@ TEST(Cli, JsonLinesCarryTheSameAnswersAndASummary)
             const auto [lines, summary] = ReadJsonLines(finished.out);
             EXPECT_EQ(lines, expected) << text;
             EXPECT_EQ(Lines(finished.out).back().rfind("{\"summary\":", 0), 0u) << "the summary comes last";
-            EXPECT_EQ(summary["tables"], 9);
-            EXPECT_EQ(summary["columns"], 11);
+            EXPECT_EQ(summary["tables"], 10);
+            EXPECT_EQ(summary["columns"], 13);
             std::size_t errors = 0;
             for (const auto& line : expected)
                 errors += line.find("********* Chyba:") != std::string::npos;
