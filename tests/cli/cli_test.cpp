@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -324,28 +326,114 @@ TEST(Cli, AnInterruptCancelsTheStatementAndKeepsWhatWasFound)
     }
 }
 
-TEST(Cli, ASecondInterruptEndsTheProgramAtOnceWhenTheNetworkHasGoneSilent)
+// The cancel cannot reach the server once the network is silent (MariaDB's
+// driver sends it on a connection of its own): the statement is walked away
+// from a moment after the interrupt, and a second interrupt ends it at once.
+TEST(Cli, AnInterruptEndsTheProgramWithinAMomentWhenTheNetworkHasGoneSilent)
 {
     OdbcQuery direct("Direct", test::ConnectionStringTo(test::kFixtureSource));
-    test::LoopbackProxy network(test::LoopbackProxy::Mode::Forward,
-                                std::stoi(test::FirstName(direct, "select @@port as name")));
     OdbcQuery holder("Holder", test::ConnectionStringTo(test::kFixtureSource));
     LockTable(holder, "Orders");
-    const std::string fixture = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(network.Port())
-                                + ";Database=fixture;OPTION=2048";
-    test::ChildProcess cli(kCli, {"-c", fixture, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
-    cli.ReadOutputUntil("Order.[Text]\n", std::chrono::seconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // The cancel cannot reach the server now (MariaDB's driver sends it on a
-    // connection of its own), so the first interrupt ends nothing.
-    network.Freeze();
-    cli.Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto second = std::chrono::steady_clock::now();
-    cli.Signal(SIGINT);
+    struct Way {
+        int interrupts;
+        std::chrono::milliseconds within;
+    };
+    for (const Way way : {Way{1, std::chrono::milliseconds(2500)}, Way{2, std::chrono::milliseconds(600)}}) {
+        test::LoopbackProxy network(test::LoopbackProxy::Mode::Forward,
+                                    std::stoi(test::FirstName(direct, "select @@port as name")));
+        const std::string fixture = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(network.Port())
+                                    + ";Database=fixture;OPTION=2048";
+        test::ChildProcess cli(kCli, {"-c", fixture, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
+        cli.ReadOutputUntil("Order.[Text]\n", std::chrono::seconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        network.Freeze();
+        const auto interrupted = std::chrono::steady_clock::now();
+        for (int i = 0; i < way.interrupts; ++i) {
+            if (i > 0) // a second signal sent at once would merge with the first
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cli.Signal(SIGINT);
+        }
+        const Finished finished = cli.Wait(std::chrono::seconds(20));
+        EXPECT_LE(std::chrono::steady_clock::now() - interrupted, way.within) << way.interrupts << " interrupts";
+        EXPECT_EQ(finished.status, 130);
+    }
+}
+
+// On a terminal, with the progress line and without it, text and JSON end.
+TEST(Cli, OnATerminalEveryFormatEnds)
+{
+    for (const auto& options : std::vector<std::vector<std::string>>{{}, {"-q"}, {"--format", "json"}, {"--format", "json", "-q"}}) {
+        std::vector<std::string> arguments = {"-d", test::kFixtureSource, "-U", test::kLogin};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("abc");
+        test::TerminalProcess cli(kCli, arguments, kPasswordInEnvironment);
+        const Finished finished = cli.Wait(std::chrono::seconds(30));
+        const std::string what = testing::PrintToString(options);
+        EXPECT_EQ(finished.status, 2) << what << ": the fixture's failing probes";
+        EXPECT_NE(finished.out.find("Orders"), std::string::npos) << what << finished.out;
+        const bool json = std::find(options.begin(), options.end(), "json") != options.end();
+        if (json) {
+            EXPECT_NE(finished.out.find("{\"summary\":"), std::string::npos) << what;
+        }
+    }
+}
+
+// grep's way: the program ends at once and says nothing, killed by SIGPIPE.
+TEST(Cli, AReaderThatStopsReadingEndsTheProgramQuietlyAndAtOnce)
+{
+    auto holder = std::make_unique<OdbcQuery>("Holder", test::ConnectionStringTo(test::kFixtureSource));
+    LockTable(*holder, "Orders");
+    test::ChildProcess cli(kCli, {"-d", test::kFixtureSource, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
+    ASSERT_NE(cli.ReadOutputUntil("\n", std::chrono::seconds(20)).find('\n'), std::string::npos);
+    cli.CloseOutput();
+    holder.reset(); // the lines after Orders come now, to a pipe without a reader
+    const auto closed = std::chrono::steady_clock::now();
     const Finished finished = cli.Wait(std::chrono::seconds(20));
-    EXPECT_LE(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
-    EXPECT_EQ(finished.status, 130);
+    EXPECT_LE(std::chrono::steady_clock::now() - closed, std::chrono::seconds(2));
+    EXPECT_EQ(finished.status, 128 + SIGPIPE);
+    EXPECT_EQ(finished.err, "");
+}
+
+// Echo is off while the password is typed, and the terminal is given back as
+// it was on every way out of the prompt.
+TEST(Cli, ThePromptGivesTheTerminalBackOnEveryWayOut)
+{
+    using Terminal = test::TerminalProcess;
+    struct Way {
+        const char* what;
+        std::function<void(Terminal&)> end;
+        int status;
+    };
+    const Way ways[] = {
+        {"Ctrl-C", [](Terminal& t) { t.Type("\x03"); }, 128 + SIGINT},
+        {"Ctrl-\\", [](Terminal& t) { t.Type("\x1c"); }, 128 + SIGQUIT},
+        {"SIGTERM", [](Terminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
+        {"SIGHUP", [](Terminal& t) { t.Signal(SIGHUP); }, 128 + SIGHUP},
+        {"the end of input", [](Terminal& t) { t.Type("\x04"); }, 2},
+    };
+    const std::vector<std::string> search = {"-d", "tabuscan-plain", "-U", test::kLogin, "hello"};
+    for (const auto& way : ways) {
+        Terminal cli(kCli, search);
+        ASSERT_TRUE(cli.WaitForEcho(false, std::chrono::seconds(10))) << way.what << ": the prompt turns echo off";
+        way.end(cli);
+        EXPECT_EQ(cli.Wait(std::chrono::seconds(30)).status, way.status) << way.what;
+        EXPECT_TRUE(cli.Echoes()) << way.what;
+    }
+
+    // Ctrl-Z: the shell gets the terminal as it was; after fg the prompt goes on without echo.
+    Terminal cli(kCli, search);
+    ASSERT_TRUE(cli.WaitForEcho(false, std::chrono::seconds(10)));
+    cli.Type("\x1a");
+    ASSERT_TRUE(cli.WaitForStop(std::chrono::seconds(10)));
+    EXPECT_TRUE(cli.Echoes()) << "while stopped";
+    cli.Signal(SIGCONT);
+    ASSERT_TRUE(cli.WaitForEcho(false, std::chrono::seconds(10))) << "after fg";
+    cli.Type(test::kPassword + "\n");
+    const Finished finished = cli.Wait(std::chrono::seconds(30));
+    EXPECT_EQ(finished.status, 0) << finished.out;
+    EXPECT_NE(finished.out.find("Notes.[Body]"), std::string::npos) << finished.out;
+    EXPECT_EQ(finished.out.find(test::kPassword), std::string::npos) << "the password is never shown";
+    EXPECT_TRUE(cli.Echoes());
 }
 
 } // namespace
