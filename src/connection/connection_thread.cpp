@@ -23,6 +23,7 @@ struct ConnectionThread::State {
     bool lost = false;    // a caller walked away from the thread
 
     // The statement while SQLExecDirect runs on it, for the cancel.
+    bool cancelSafe = true; // set once connected
     SQLHSTMT executing = nullptr;
     Clock::time_point executeStarted;
     bool cancelling = false; // a cancel is in the driver now
@@ -80,7 +81,7 @@ void CancelWhileExecuting(const std::shared_ptr<State>& state, unsigned long err
     std::unique_lock lock(state->waits->mutex);
     const auto over = [&] { return state->errandNumber != errandNumber || state->errandDone || state->ended; };
     while (!over()) {
-        if (!state->executing || Clock::now() - state->executeStarted < kExecutingFor) {
+        if (!state->cancelSafe || !state->executing || Clock::now() - state->executeStarted < kExecutingFor) {
             state->waits->changed.wait_for(lock, kExecutingFor / 2, over);
             continue;
         }
@@ -93,6 +94,21 @@ void CancelWhileExecuting(const std::shared_ptr<State>& state, unsigned long err
         state->waits->changed.notify_all();
         state->waits->changed.wait_for(lock, kCancelAgainAfter, over);
     }
+}
+
+// MariaDB's driver 3.1 on POSIX takes a pthread_mutex_trylock result of 0 for
+// a failure: its SQLCancel closes the cursor of the call under way, unlocking
+// the mutex that call holds, and sends a KILL only between calls. It is never
+// cancelled: its server ends a statement at the timeout it is given, and a
+// statement that does not end is walked away from all the same.
+bool CancelsSafely(const Connection& connection)
+{
+#ifdef _WIN32
+    static_cast<void>(connection);
+    return true;
+#else
+    return !(connection.Info(SQL_DRIVER_NAME).starts_with("libmaodbc") && connection.Info(SQL_DRIVER_VER).starts_with("03.01"));
+#endif
 }
 
 // SQLExecDirect where a cancel can reach it; none is started once one was asked for.
@@ -239,7 +255,11 @@ std::unique_ptr<ConnectionThread> ConnectionThread::Connect(const ConnectTarget&
     const Ending ending = made->Run(
         [state = made->m_state.get(), target, failure] {
             try {
-                state->connection = std::make_unique<Connection>(target);
+                auto connection = std::make_unique<Connection>(target);
+                const bool cancelSafe = CancelsSafely(*connection);
+                const std::lock_guard lock(state->waits->mutex);
+                state->cancelSafe = cancelSafe;
+                state->connection = std::move(connection);
             } catch (...) {
                 *failure = std::current_exception();
             }
