@@ -1,9 +1,11 @@
 #include "cli/password.h"
 
+#include "cli/messages.h"
 #include "search/errors.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -20,7 +22,10 @@
 namespace tabuscan::cli {
 namespace {
 
-constexpr const char* kPrompt = "Heslo: ";
+std::string Prompt()
+{
+    return Tr("Password: ");
+}
 
 std::string FirstLine(std::istream& in)
 {
@@ -29,6 +34,14 @@ std::string FirstLine(std::istream& in)
     if (line.ends_with('\r'))
         line.pop_back();
     return line;
+}
+
+// An empty password from a file is a file not yet written, or the wrong one.
+std::string RequireNonEmpty(std::string password, const std::string& from)
+{
+    if (password.empty())
+        throw Error(Fill(Tr("the password file %1 is empty: its first line is the password"), {from}));
+    return password;
 }
 
 #ifdef _WIN32
@@ -45,7 +58,7 @@ std::string AskWithoutEcho()
     DWORD mode = 0;
     GetConsoleMode(console, &mode);
     SetConsoleMode(console, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    std::cerr << kPrompt << std::flush;
+    std::cerr << Prompt() << std::flush;
     std::u16string typed;
     for (;;) {
         wchar_t c = 0;
@@ -90,7 +103,7 @@ std::string AskWithoutEcho()
     struct sigaction previousInterrupt {}, previousTerminate {};
     sigaction(SIGINT, &restore, &previousInterrupt);
     sigaction(SIGTERM, &restore, &previousTerminate);
-    std::cerr << kPrompt << std::flush;
+    std::cerr << Prompt() << std::flush;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     std::string password = FirstLine(std::cin);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
@@ -108,11 +121,14 @@ std::string ReadPassword(const std::optional<std::string>& passwordFile)
 {
     if (passwordFile) {
         if (*passwordFile == "-")
-            return FirstLine(std::cin);
+            return RequireNonEmpty(FirstLine(std::cin), Tr("(standard input)"));
+        std::error_code error;
+        if (std::filesystem::is_directory(*passwordFile, error))
+            throw Error(Fill(Tr("the password file %1 is a folder, not a file"), {*passwordFile}));
         std::ifstream file(*passwordFile);
         if (!file)
-            throw Error("cannot read the password file " + *passwordFile + ": " + std::strerror(errno));
-        return FirstLine(file);
+            throw Error(Fill(Tr("cannot read the password file %1: %2"), {*passwordFile, std::strerror(errno)}));
+        return RequireNonEmpty(FirstLine(file), *passwordFile);
     }
     if (const char* fromEnvironment = std::getenv("TABUSCAN_PASSWORD"))
         return fromEnvironment;

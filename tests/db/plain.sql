@@ -8,3 +8,9 @@ insert into Notes values (1, 'hello world');
 create table `Odd "name"\with	tab` (`line
 break` varchar(20));
 insert into `Odd "name"\with	tab` values ('xyz');
+
+-- One value a column, for the text as typed (-F): LIKE's own characters, the
+-- escape character, a backslash (MariaDB's LIKE escape) and near misses.
+create table Wildcards (Percentage varchar(20), Number varchar(20), Underscore varchar(20), Letters varchar(20),
+  Bracket varchar(20), Bang varchar(20), Backslash varchar(20));
+insert into Wildcards values ('100%', 'SCF-100', 'a_c', 'xabc', 'a[x]', 'wow!', 'C:\temp');
