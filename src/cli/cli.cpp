@@ -1,43 +1,60 @@
 #include "cli/cli.h"
 
 #include "cli/console.h"
+#include "cli/data_sources.h"
 #include "cli/exit_status.h"
+#include "cli/help.h"
 #include "cli/interrupts.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/password.h"
 #include "connection/connection_string.h"
-#include "connection/data_source_list.h"
 #include "connection/odbc_query.h"
-#include "connection/string_list.h"
 #include "search/errors.h"
 #include "search/scan.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
-#include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace tabuscan::cli {
 namespace {
 
-class NameList : public StringList {
-public:
-    void BeginUpdate() override {}
-    void EndUpdate() noexcept override {}
-    void Clear() override { names.clear(); }
-    void Append(const std::string& text) override { names.push_back(text); }
-    std::vector<std::string> names;
-};
-
 int ListDataSources()
 {
-    NameList list;
-    FillDataSourceList(list);
-    for (const auto& name : list.names)
+    const auto names = DataSourceNames();
+    if (names.empty())
+        throw Error(WhereDataSourcesComeFrom());
+    for (const auto& name : names)
         WriteText(stdout, name + "\n");
     return kFound;
+}
+
+// Whether the connection string itself says who logs in.
+bool NamesALogin(const std::string& connectionString)
+{
+    std::istringstream pairs(connectionString);
+    for (std::string pair; std::getline(pairs, pair, ';');) {
+        std::string key = pair.substr(0, pair.find('='));
+        std::erase(key, ' ');
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (key == "uid" || key == "trusted_connection" || key == "authentication")
+            return true;
+    }
+    return false;
+}
+
+// Without a login the driver would log in as the user of the operating
+// system, after asking for a password that cannot help.
+void RequireLogin(const Options& options)
+{
+    if (options.login.empty() && !(options.connectionString && NamesALogin(*options.connectionString)))
+        throw Error(Tr("no login: give it with -U LOGIN"));
 }
 
 std::string ConnectionStringOf(const Options& options, const std::string& password)
@@ -56,7 +73,8 @@ int Search(const Options& options, const std::string& connectionString)
         settings.isolation = SQL_TXN_READ_UNCOMMITTED;
     // The query's name makes its own messages those the window writes.
     Scan scan([&] { return std::make_unique<OdbcQuery>("ADOQuery1", connectionString, settings); },
-              ScanOptions{options.text, options.strategy, options.jobs, !options.unordered});
+              ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
+                          options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern});
     const InterruptWatch interrupts([&] { scan.Interrupt(); });
 
     ResultWriter writer(options.format, !options.quiet && IsInteractiveTerminal(stderr)
@@ -85,10 +103,13 @@ int Run(const Options& options)
             return ListDataSources();
         std::string password;
         try {
+            RequireLogin(options);
+            if (options.dataSource)
+                RequireDataSource(*options.dataSource, DataSourceNames());
             password = ReadPassword(options.passwordFile);
         } catch (const Error& e) {
             TellError(e.what());
-            std::cerr << "Try 'tabuscan-cli --help' for more information.\n";
+            WriteText(stderr, TryHelpText());
             return kFailed;
         }
         return Search(options, ConnectionStringOf(options, password));
@@ -102,13 +123,13 @@ int Run(const Options& options)
 
 int RunCommandLine(int argc, const char* const* argv)
 {
-    const auto parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
-    if (const int* status = std::get_if<int>(&parsed))
-        return *status;
-    const int status = Run(std::get<Options>(parsed));
-    // What was found and could not be written is a failure, whatever was found.
+    ChooseLanguage();
+    const auto parsed = ParseCommandLine(argc, argv);
+    const int* parseStatus = std::get_if<int>(&parsed);
+    const int status = parseStatus ? *parseStatus : Run(std::get<Options>(parsed));
+    // What was found (or the help) and could not be written is a failure.
     if (const int error = StandardOutputError()) {
-        TellError(std::string("cannot write standard output: ") + std::strerror(error));
+        TellError(Fill(Tr("cannot write standard output: %1"), {std::strerror(error)}));
         return kFailed;
     }
     return status;

@@ -1,88 +1,24 @@
 #include "cli/options.h"
 
+#include "cli/console.h"
+#include "cli/exit_status.h"
+#include "cli/help.h"
+#include "cli/messages.h"
+#include "cli/output.h"
+
 #include <CLI/CLI.hpp>
 
-#include <ostream>
-
-#ifndef TABUSCAN_VERSION
-#error "TABUSCAN_VERSION comes from the build"
-#endif
-
 namespace tabuscan::cli {
-namespace {
 
-constexpr const char* kUsage = "Usage: tabuscan-cli (-d NAME | -c STRING) [-U LOGIN] [OPTION]... TEXT\n"
-                               "       tabuscan-cli --list-data-sources";
-
-// Written by hand, like the help of the programs people already use.
-constexpr const char* kHelp = R"(Usage: tabuscan-cli (-d NAME | -c STRING) [-U LOGIN] [OPTION]... TEXT
-       tabuscan-cli --list-data-sources
-Find the columns of a SQL Server database that hold TEXT.
-
-Lists the user tables, lists the text columns of each, and asks the server,
-column by column, whether any row is like '%TEXT%': LIKE's %, _ and [ keep
-their meaning. Writes each column that holds the text, and each probe that
-fails, as the lines of the window's result box.
-
-Connection:
-  -d, --data-source NAME      an ODBC data source (see --list-data-sources)
-  -c, --connection-string S   a whole ODBC connection string instead, e.g.
-                "Driver=FreeTDS;Server=host;Port=1433;Database=db;TDS_Version=7.4"
-  -U, --login NAME            the login
-      --password-file FILE    the password is the first line of FILE
-                              (- reads it from standard input)
-      --login-timeout S       seconds connecting may take (default 15)
-      --statement-timeout S   seconds one statement may take (default 30)
-      --isolation read-uncommitted
-                              read rows that writers have not committed yet,
-                              never waiting on their locks (default: the
-                              driver's level)
-
-Search:
-      --strategy column|table
-                              column (default): one probe per column, the
-                              statements of the window; table: one statement
-                              per table answers for all its text columns in
-                              one scan
-  -j, --jobs N                N connections at once, 1 (default) to 16
-      --unordered             write each line as soon as it is known, not in
-                              the order of the tables and columns
-
-Output:
-  -f, --format text|json      text (default): one line per column that holds
-                              the text, T.[C], and per failed probe,
-                              T.[C]********* Chyba:MESSAGE; json: one JSON
-                              object per line, and a summary object last
-  -q, --quiet                 no progress line on standard error
-      --list-data-sources     print the names of the ODBC data sources, one
-                              per line, and exit
-  -h, --help                  print this help and exit
-      --version               print the version and exit
-
-The password never goes on the command line: it is the first line of
---password-file, else the environment variable TABUSCAN_PASSWORD, else it is
-asked for ("Heslo: ", not echoed) when standard input is a terminal, else
-there is none.
-
-Exit status: 0 if a column holds the text and nothing failed, 1 if none holds
-it and nothing failed, 2 if anything failed (a connection, a listing, a probe,
-whose line is written all the same), 130 if interrupted (Ctrl-C or SIGTERM
-cancel the running statements; what was found is written).
-
-Environment: ODBCINI and ODBCSYSINI name unixODBC's data source files;
-TABUSCAN_PASSWORD holds the password.
-)";
-
-} // namespace
-
-std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
 {
     Options options;
     CLI::App app("", "tabuscan-cli");
     app.set_help_flag();
     bool help = false;
     app.add_flag("-h,--help", help);
-    app.set_version_flag("--version", std::string("tabuscan-cli ") + TABUSCAN_VERSION);
+    bool version = false;
+    app.add_flag("-V,--version", version);
 
     auto* dataSource = app.add_option("-d,--data-source", options.dataSource);
     auto* connectionString = app.add_option("-c,--connection-string", options.connectionString);
@@ -97,6 +33,7 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
     app.add_option("--strategy", strategy)->check(CLI::IsMember({"column", "table"}));
     app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1, 16));
     app.add_flag("--unordered", options.unordered);
+    app.add_flag("-F,--fixed-strings", options.fixedStrings);
     std::string format = "text";
     app.add_option("-f,--format", format)->check(CLI::IsMember({"text", "json"}));
     app.add_flag("-q,--quiet", options.quiet);
@@ -105,22 +42,20 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, s
 
     try {
         app.parse(argc, argv);
-        if (help) {
-            out << kHelp;
-            return 0;
+        if (help || version) {
+            WriteText(stdout, help ? HelpText() : VersionText());
+            return kFound;
         }
         if (!options.listDataSources) {
             if (!options.dataSource && !options.connectionString)
-                throw CLI::ValidationError("one of --data-source and --connection-string is needed");
+                throw CLI::ValidationError(Tr("one of --data-source and --connection-string is needed"));
             if (app.count("TEXT") == 0)
-                throw CLI::RequiredError("TEXT");
+                throw CLI::ValidationError(Tr("TEXT is needed: what to search for"));
         }
-    } catch (const CLI::CallForVersion& e) {
-        out << e.what() << "\n";
-        return 0;
     } catch (const CLI::ParseError& e) {
-        err << "tabuscan-cli: " << e.what() << "\n" << kUsage << "\nTry 'tabuscan-cli --help' for more information.\n";
-        return 2;
+        TellError(e.what());
+        WriteText(stderr, UsageText() + TryHelpText());
+        return kFailed;
     }
     options.readUncommitted = !isolation.empty();
     options.strategy = strategy == "table" ? Strategy::Table : Strategy::Column;

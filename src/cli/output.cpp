@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "cli/console.h"
+#include "cli/messages.h"
 #include "search/statements.h"
 
 #include <nlohmann/json.hpp>
@@ -91,10 +92,10 @@ void ProgressLine::DrawLocked()
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count();
     char figures[96];
     if (m_total == 0)
-        std::snprintf(figures, sizeof figures, "listing tables and columns %lld:%02lld ",
+        std::snprintf(figures, sizeof figures, Tr("listing tables and columns %lld:%02lld "),
                       static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
     else
-        std::snprintf(figures, sizeof figures, "%zu/%zu columns %3zu%% %lld:%02lld ", m_done, m_total,
+        std::snprintf(figures, sizeof figures, Tr("%zu/%zu columns %3zu%% %lld:%02lld "), m_done, m_total,
                       m_done * 100 / m_total, static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
     // The table name is the server's: written as text, never as a format.
     WriteText(m_terminal, "\r\x1b[K" + std::string(figures) + ForTheTerminal(m_table, 40));

@@ -1,9 +1,11 @@
 #include "cli/password.h"
 
+#include "cli/messages.h"
 #include "search/errors.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -23,7 +25,10 @@
 namespace tabuscan::cli {
 namespace {
 
-constexpr const char* kPrompt = "Heslo: ";
+std::string Prompt()
+{
+    return Tr("Password: ");
+}
 
 std::string FirstLine(std::istream& in)
 {
@@ -32,6 +37,14 @@ std::string FirstLine(std::istream& in)
     if (line.ends_with('\r'))
         line.pop_back();
     return line;
+}
+
+// An empty password from a file is a file not yet written, or the wrong one.
+std::string RequireNonEmpty(std::string password, const std::string& from)
+{
+    if (password.empty())
+        throw Error(Fill(Tr("the password file %1 is empty: its first line is the password"), {from}));
+    return password;
 }
 
 #ifdef _WIN32
@@ -58,7 +71,7 @@ std::string AskWithoutEcho()
     GetConsoleMode(console, &g_savedConsoleMode);
     SetConsoleCtrlHandler(RestoreConsoleMode, TRUE);
     SetConsoleMode(console, g_savedConsoleMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    std::cerr << kPrompt << std::flush;
+    std::cerr << Prompt() << std::flush;
     std::u16string typed;
     for (;;) {
         wchar_t c = 0;
@@ -84,6 +97,7 @@ bool StandardInputIsATerminal()
 // The terminal as it was, and as the prompt has it, for the signal handlers.
 termios g_savedTerminal;
 termios g_quietTerminal;
+std::string g_prompt; // translated before the handlers may write it
 
 // Signals that end the program at the prompt put the terminal back first.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
@@ -120,7 +134,7 @@ extern "C" void RestoreTerminalAndStop(int)
     // Continued.
     Handle(SIGTSTP, RestoreTerminalAndStop);
     tcsetattr(STDIN_FILENO, TCSANOW, &g_quietTerminal);
-    const ssize_t written = write(STDERR_FILENO, kPrompt, std::strlen(kPrompt));
+    const ssize_t written = write(STDERR_FILENO, g_prompt.data(), g_prompt.size());
     static_cast<void>(written);
     errno = savedErrno;
 }
@@ -132,6 +146,7 @@ std::string AskWithoutEcho()
 {
     if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
         return FirstLine(std::cin);
+    g_prompt = Prompt();
     g_quietTerminal = g_savedTerminal;
     g_quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     struct sigaction previous[std::size(kEndingSignals)] {};
@@ -139,7 +154,7 @@ std::string AskWithoutEcho()
         Handle(kEndingSignals[i], RestoreTerminalAndDie, &previous[i]);
     struct sigaction previousStop {};
     Handle(SIGTSTP, RestoreTerminalAndStop, &previousStop);
-    std::cerr << kPrompt << std::flush;
+    std::cerr << g_prompt << std::flush;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_quietTerminal);
     std::string password = FirstLine(std::cin);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
@@ -158,11 +173,14 @@ std::string ReadPassword(const std::optional<std::string>& passwordFile)
 {
     if (passwordFile) {
         if (*passwordFile == "-")
-            return FirstLine(std::cin);
+            return RequireNonEmpty(FirstLine(std::cin), Tr("(standard input)"));
+        std::error_code error;
+        if (std::filesystem::is_directory(*passwordFile, error))
+            throw Error(Fill(Tr("the password file %1 is a folder, not a file"), {*passwordFile}));
         std::ifstream file(*passwordFile);
         if (!file)
-            throw Error("cannot read the password file " + *passwordFile + ": " + std::strerror(errno));
-        return FirstLine(file);
+            throw Error(Fill(Tr("cannot read the password file %1: %2"), {*passwordFile, std::strerror(errno)}));
+        return RequireNonEmpty(FirstLine(file), *passwordFile);
     }
     if (const char* fromEnvironment = std::getenv("TABUSCAN_PASSWORD"))
         return fromEnvironment;

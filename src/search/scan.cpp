@@ -36,16 +36,17 @@ auto WithOpenQuery(Query& query, const std::string& statement, RowsWanted rows, 
 }
 
 // The window's probe of one column: whether any row holds the text.
-bool ProbeColumn(Query& query, const std::string& columnRef, const std::string& searchText)
+bool ProbeColumn(Query& query, const std::string& columnRef, const std::string& searchText, TextMatch match)
 {
-    return WithOpenQuery(query, ComposeProbeStatement(columnRef, searchText), RowsWanted::AnyRow,
+    return WithOpenQuery(query, ComposeProbeStatement(columnRef, searchText, match), RowsWanted::AnyRow,
                          [&] { return query.RecordCount() > 0; });
 }
 
 // One statement for several columns of a table: whether each holds the text.
-std::vector<bool> ProbeTable(Query& query, const std::vector<std::string>& columnRefs, const std::string& searchText)
+std::vector<bool> ProbeTable(Query& query, const std::vector<std::string>& columnRefs, const std::string& searchText,
+                             TextMatch match)
 {
-    return WithOpenQuery(query, ComposeTableProbeStatement(columnRefs, searchText), RowsWanted::All, [&] {
+    return WithOpenQuery(query, ComposeTableProbeStatement(columnRefs, searchText, match), RowsWanted::All, [&] {
         std::vector<bool> matched(columnRefs.size(), false);
         query.First();
         if (query.RecordCount() > 0)
@@ -176,7 +177,7 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
         std::optional<std::vector<bool>> matched;
         std::optional<std::string> timedOut;
         try {
-            matched = ProbeTable(query, columnRefs, m_options.searchText);
+            matched = ProbeTable(query, columnRefs, m_options.searchText, m_options.match);
         } catch (const Interrupted&) {
             throw;
         } catch (const Timeout& e) {
@@ -200,7 +201,7 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
     for (std::size_t index : columns) {
         ColumnOutcome outcome = m_columns[index];
         try {
-            outcome.matched = ProbeColumn(query, outcome.columnRef, m_options.searchText);
+            outcome.matched = ProbeColumn(query, outcome.columnRef, m_options.searchText, m_options.match);
         } catch (const Interrupted&) {
             throw;
         } catch (const std::exception& e) {

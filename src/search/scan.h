@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/query.h"
+#include "search/statements.h"
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +27,7 @@ struct ScanOptions {
     int jobs = 1;
     // Outcomes in the order of the window's search; else each as it is known.
     bool ordered = true;
+    TextMatch match = TextMatch::Pattern;
 };
 
 // What became of one searched column.

@@ -142,14 +142,26 @@ ProbedColumn ProbedColumnOf(std::string_view columnRef)
     return {TableName(columnRef.substr(0, columnOpen)) + "." + Bracketed(column), TableName(table)};
 }
 
-// " like '%S%'": the search text keeps the meaning LIKE gives its characters.
-std::string LikeSearchText(std::string_view searchText)
+// An escape clause, not brackets: SQL Server reads "[%]" as a class holding
+// "%", other servers as three characters. The clause also ends MariaDB's
+// reading of a backslash as LIKE's escape character.
+constexpr char kLikeEscape = '!';
+
+// " like '%S%'": as a pattern, the search text keeps the meaning LIKE gives
+// its characters; as a literal, each of them is escaped.
+std::string LikeSearchText(std::string_view searchText, TextMatch match)
 {
     RequireNoNul(searchText, "The search text");
     std::string pattern = "%";
-    pattern += searchText;
+    for (const char c : searchText) {
+        if (match == TextMatch::Literal && (c == '%' || c == '_' || c == '[' || c == kLikeEscape))
+            pattern += kLikeEscape;
+        pattern += c;
+    }
     pattern += "%";
-    return " like " + Literal(pattern);
+    if (match == TextMatch::Pattern)
+        return " like " + Literal(pattern);
+    return " like " + Literal(pattern) + " escape " + Literal(std::string(1, kLikeEscape));
 }
 
 
@@ -181,11 +193,11 @@ std::string TableOfColumnRef(std::string_view columnRef)
     return dot == std::string_view::npos ? std::string() : std::string(columnRef.substr(0, dot));
 }
 
-std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText)
+std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText, TextMatch match)
 {
     const ProbedColumn probed = ProbedColumnOf(columnRef);
     return "select " + probed.qualified + " from " + probed.table + " where " + probed.qualified
-           + LikeSearchText(searchText);
+           + LikeSearchText(searchText, match);
 }
 
 std::string TableProbeFlag(std::size_t position)
@@ -193,11 +205,12 @@ std::string TableProbeFlag(std::size_t position)
     return "f" + std::to_string(position + 1);
 }
 
-std::string ComposeTableProbeStatement(const std::vector<std::string>& columnRefs, std::string_view searchText)
+std::string ComposeTableProbeStatement(const std::vector<std::string>& columnRefs, std::string_view searchText,
+                                       TextMatch match)
 {
     if (columnRefs.empty())
         throw Error("A table probe needs a column");
-    const std::string like = LikeSearchText(searchText);
+    const std::string like = LikeSearchText(searchText, match);
     std::string statement = "select ";
     std::string table;
     for (std::size_t i = 0; i < columnRefs.size(); ++i) {

@@ -24,16 +24,24 @@ std::string ComposeColumnRef(std::string_view table, std::string_view column);
 // The text before the first "." of the reference; empty when it has none.
 std::string TableOfColumnRef(std::string_view columnRef);
 
+// How LIKE reads the search text.
+enum class TextMatch {
+    Pattern, // the window's rule: %, _ and [ keep their meaning
+    Literal, // as typed: "like '%S%' escape '!'", with %, _, [ and ! escaped by "!"
+};
+
 // "select R from T where R like '%S%'", with T = TableOfColumnRef(R).
 // Throws Error when the text is not a column reference.
-std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText);
+std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText,
+                                  TextMatch match = TextMatch::Pattern);
 
 // One statement for several columns of one table, one flag column per
 // reference, in order, named TableProbeFlag(position): 1 when a row of that
 // column is like '%S%' as the probe says it, else 0 (NULL for an empty table):
 // "select max(case when R1 like '%S%' then 1 else 0 end) as f1, ... from T".
 // One scan of the table answers for all its columns.
-std::string ComposeTableProbeStatement(const std::vector<std::string>& columnRefs, std::string_view searchText);
+std::string ComposeTableProbeStatement(const std::vector<std::string>& columnRefs, std::string_view searchText,
+                                       TextMatch match = TextMatch::Pattern);
 std::string TableProbeFlag(std::size_t position);
 
 // R + "********* Chyba:" + message

@@ -29,3 +29,9 @@ delimiter ;
 call make_wide();
 drop procedure make_wide;
 insert into Wide (Id, c001, c101, c250) values (1, 'needle 1', 'needle 101', 'needle 250');
+
+-- One value a column, for the text as typed (-F): LIKE's own characters, the
+-- escape character, a backslash (MariaDB's LIKE escape) and near misses.
+create table Wildcards (Percentage varchar(20), Number varchar(20), Underscore varchar(20), Letters varchar(20),
+  Bracket varchar(20), Bang varchar(20), Backslash varchar(20));
+insert into Wildcards values ('100%', 'SCF-100', 'a_c', 'xabc', 'a[x]', 'wow!', 'C:\temp');

@@ -103,6 +103,32 @@ TEST(Statements, ProbeWritesValuesSoTheyCannotLeaveTheirPlace)
         EXPECT_EQ(ComposeProbeStatement(r.ref, r.text), r.want) << r.ref << " / " << r.text;
 }
 
+TEST(Statements, ALiteralTextEscapesWhatLikeWouldReadAsAWildcard)
+{
+    struct Row { const char* text; const char* like; };
+    const Row rows[] = {
+        {"abc", "like '%abc%' escape '!'"},
+        {"100%", "like '%100!%%' escape '!'"},
+        {"a_c", "like '%a!_c%' escape '!'"},
+        {"[x]", "like '%![x]%' escape '!'"},   // "]" alone is no wildcard
+        {"wow!", "like '%wow!!%' escape '!'"}, // the escape character itself
+        {"C:\\temp", "like '%C:\\temp%' escape '!'"},
+        {"it's 5%", "like '%it''s 5!%%' escape '!'"},
+        {"kůň_", "like N'%kůň!_%' escape '!'"},
+        {"", "like '%%' escape '!'"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ComposeProbeStatement("t.[c]", r.text, TextMatch::Literal),
+                  std::string("select t.[c] from t where t.[c] ") + r.like)
+            << r.text;
+        EXPECT_EQ(ComposeTableProbeStatement({"t.[c]"}, r.text, TextMatch::Literal),
+                  std::string("select max(case when t.[c] ") + r.like + " then 1 else 0 end) as f1 from t")
+            << r.text;
+    }
+    EXPECT_EQ(ComposeProbeStatement("t.[c]", "100%", TextMatch::Pattern), ComposeProbeStatement("t.[c]", "100%"))
+        << "the window's rule stays the default";
+}
+
 TEST(Statements, ProbeRefusesATextThatIsNoColumnRef)
 {
     for (const char* notARef : {"", "t", "t.c", "t.[c", "t[c]"})
