@@ -96,19 +96,16 @@ void CancelWhileExecuting(const std::shared_ptr<State>& state, unsigned long err
     }
 }
 
-// MariaDB's driver 3.1 on POSIX takes a pthread_mutex_trylock result of 0 for
-// a failure: its SQLCancel closes the cursor of the call under way, unlocking
-// the mutex that call holds, and sends a KILL only between calls. It is never
-// cancelled: its server ends a statement at the timeout it is given, and a
-// statement that does not end is walked away from all the same.
+// MariaDB's driver 3.1 cancels unsafely either way: a call under way gets its
+// KILL QUERY over a second connection, after which SQLCancel unlocks the
+// connection mutex that the call holds (ThreadSanitizer: unlock by a wrong
+// thread); a statement between calls has its cursor closed from the cancelling
+// thread. It is never cancelled: a statement past its time is walked away from.
 bool CancelsSafely(const Connection& connection)
 {
-#ifdef _WIN32
-    static_cast<void>(connection);
-    return true;
-#else
-    return !(connection.Info(SQL_DRIVER_NAME).starts_with("libmaodbc") && connection.Info(SQL_DRIVER_VER).starts_with("03.01"));
-#endif
+    const std::string driver = connection.Info(SQL_DRIVER_NAME);
+    const bool mariaDb = driver.starts_with("libmaodbc") || driver.starts_with("maodbc");
+    return !(mariaDb && connection.Info(SQL_DRIVER_VER).starts_with("03.01"));
 }
 
 // SQLExecDirect where a cancel can reach it; none is started once one was asked for.
