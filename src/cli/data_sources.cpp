@@ -57,19 +57,19 @@ std::vector<std::string> ClosestNames(const std::string& name, const std::vector
 {
     const std::string wanted = Lowered(name);
     const std::size_t slips = std::max<std::size_t>(2, wanted.size() / 3);
-    std::vector<std::pair<std::size_t, std::string>> near;
+    std::vector<std::pair<std::size_t, std::string>> nearby;
     for (const auto& candidate : names) {
         const std::string lowered = Lowered(candidate);
         const std::size_t distance = EditDistance(wanted, lowered);
         const bool contains = !wanted.empty()
                               && (lowered.find(wanted) != std::string::npos || wanted.find(lowered) != std::string::npos);
         if (distance <= slips || contains)
-            near.emplace_back(distance, candidate);
+            nearby.emplace_back(distance, candidate);
     }
-    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(nearby.begin(), nearby.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> closest;
-    for (std::size_t i = 0; i < near.size() && i < 3; ++i)
-        closest.push_back(near[i].second);
+    for (std::size_t i = 0; i < nearby.size() && i < 3; ++i)
+        closest.push_back(nearby[i].second);
     return closest;
 }
 

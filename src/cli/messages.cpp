@@ -46,6 +46,9 @@ std::filesystem::path CatalogFolder()
 
 void ChooseLanguage()
 {
+    // Initialises the library, the lock of its catalogs included: without it
+    // the first bindtextdomain waits for ever.
+    gpgrt_check_version(nullptr);
     const bool setByVariable = std::getenv("LANGUAGE") || std::getenv("LC_ALL") || std::getenv("LC_MESSAGES")
                                || std::getenv("LANG");
     if (!setByVariable)
