@@ -2,44 +2,65 @@
 
 #include "cli/console.h"
 #include "cli/databases.h"
+#include "cli/data_sources.h"
 #include "cli/exit_status.h"
+#include "cli/help.h"
 #include "cli/interrupts.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/password.h"
 #include "connection/connection_string.h"
-#include "connection/data_source_list.h"
 #include "connection/odbc_query.h"
-#include "connection/string_list.h"
 #include "search/errors.h"
 #include "search/scan.h"
 
+#include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 
 namespace tabuscan::cli {
 namespace {
 
-class NameList : public StringList {
-public:
-    void BeginUpdate() override {}
-    void EndUpdate() noexcept override {}
-    void Clear() override { names.clear(); }
-    void Append(const std::string& text) override { names.push_back(text); }
-    std::vector<std::string> names;
-};
-
 int ListDataSources()
 {
-    NameList list;
-    FillDataSourceList(list);
-    for (const auto& name : list.names)
+    const auto names = DataSourceNames();
+    if (names.empty())
+        throw Error(WhereDataSourcesComeFrom());
+    for (const auto& name : names)
         WriteText(stdout, name + "\n");
     return kFound;
+}
+
+// Whether the connection string itself says who logs in.
+bool NamesALogin(const std::string& connectionString)
+{
+    std::istringstream pairs(connectionString);
+    for (std::string pair; std::getline(pairs, pair, ';');) {
+        std::string key = pair.substr(0, pair.find('='));
+        std::erase(key, ' ');
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (key == "uid" || key == "trusted_connection" || key == "authentication")
+            return true;
+    }
+    return false;
+}
+
+// Without a login the driver would log in as the user of the operating
+// system, after asking for a password that cannot help.
+void RequireLogin(const Options& options)
+{
+    const auto& strings = options.connectionStrings;
+    const bool everyStringNamesOne = !strings.empty() && options.dataSources.empty()
+                                     && std::all_of(strings.begin(), strings.end(), NamesALogin);
+    if (options.login.empty() && !everyStringNamesOne)
+        throw Error(Tr("no login: give it with -U LOGIN"));
 }
 
 void AddTo(ScanSummary& total, const ScanSummary& part)
@@ -70,21 +91,21 @@ int Search(const Options& options, const std::string& password)
             running->Interrupt();
     });
 
-    std::unique_ptr<ProgressLine> progress;
-    if (!options.quiet && IsInteractiveTerminal(stderr))
-        progress = std::make_unique<ProgressLine>(stderr);
-    ResultWriter writer(options.format, progress.get());
+    ResultWriter writer(options.format, !options.quiet && IsInteractiveTerminal(stderr)
+                                            ? std::make_unique<ProgressLine>(stderr)
+                                            : nullptr);
     const auto start = std::chrono::steady_clock::now();
     std::size_t failedDatabases = 0;
     const auto targets = SearchTargets(options, password, settings, [&](const std::string& message) {
-        TellError(message, progress.get());
+        writer.TellDatabaseFailure(message);
         ++failedDatabases;
     });
     ScanSummary summary;
     for (const auto& target : targets) {
         // The query's name makes its own messages those the window writes.
         Scan scan([&] { return std::make_unique<OdbcQuery>("ADOQuery1", target.connectionString, settings); },
-                  ScanOptions{options.text, options.strategy, options.jobs, !options.unordered, options.scope,
+                  ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
+                              options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern, options.scope,
                               options.filter, options.figures, target.label});
         {
             const std::lock_guard lock(scanMutex);
@@ -95,9 +116,11 @@ int Search(const Options& options, const std::string& password)
         try {
             AddTo(summary, scan.Run(writer));
         } catch (const std::exception& e) {
-            TellError(target.label.empty() ? e.what() : target.label + ": " + e.what(), progress.get());
-            if (targets.size() == 1)
+            if (targets.size() == 1) {
+                writer.TellFailure(e.what());
                 return kFailed;
+            }
+            writer.TellDatabaseFailure(target.label + ": " + e.what());
             ++failedDatabases;
         }
         const std::lock_guard lock(scanMutex);
@@ -105,7 +128,6 @@ int Search(const Options& options, const std::string& password)
         if (summary.interrupted)
             break;
     }
-    progress.reset();
     writer.WriteSummary(summary, failedDatabases,
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (summary.interrupted)
@@ -122,10 +144,13 @@ int Run(const Options& options)
             return ListDataSources();
         std::string password;
         try {
+            RequireLogin(options);
+            for (const auto& dataSource : options.dataSources)
+                RequireDataSource(dataSource, DataSourceNames());
             password = ReadPassword(options.passwordFile);
         } catch (const Error& e) {
             TellError(e.what());
-            std::cerr << "Try 'tabuscan-cli --help' for more information.\n";
+            WriteText(stderr, TryHelpText());
             return kFailed;
         }
         return Search(options, password);
@@ -139,13 +164,13 @@ int Run(const Options& options)
 
 int RunCommandLine(int argc, const char* const* argv)
 {
-    const auto parsed = ParseCommandLine(argc, argv, std::cout, std::cerr);
-    if (const int* status = std::get_if<int>(&parsed))
-        return *status;
-    const int status = Run(std::get<Options>(parsed));
-    // What was found and could not be written is a failure, whatever was found.
+    ChooseLanguage();
+    const auto parsed = ParseCommandLine(argc, argv);
+    const int* parseStatus = std::get_if<int>(&parsed);
+    const int status = parseStatus ? *parseStatus : Run(std::get<Options>(parsed));
+    // What was found (or the help) and could not be written is a failure.
     if (const int error = StandardOutputError()) {
-        TellError(std::string("cannot write standard output: ") + std::strerror(error));
+        TellError(Fill(Tr("cannot write standard output: %1"), {std::strerror(error)}));
         return kFailed;
     }
     return status;

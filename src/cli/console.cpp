@@ -1,7 +1,10 @@
 #include "cli/console.h"
 
+#include "cli/exit_status.h"
+
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 #ifdef _WIN32
 #include "connection/utf16.h"
@@ -9,6 +12,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -17,12 +21,36 @@ namespace {
 
 std::atomic<int> g_standardOutputError{0};
 
+// The reader of the output has gone (`| head -1`): the program ends at once
+// and quietly, as grep and the other filters do when SIGPIPE ends them. The
+// driver may have set SIGPIPE aside (MariaDB's client library ignores it),
+// so the write fails with EPIPE instead, and the signal is raised here.
+[[noreturn]] void EndForAReaderThatHasGone()
+{
+#ifdef _WIN32
+    ExitProcess(kReaderGone);
+#else
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+    raise(SIGPIPE);
+    _exit(kReaderGone);
+#endif
+}
+
 void WriteBytes(std::FILE* stream, const std::string& text)
 {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0)
+        return;
+    const int error = errno != 0 ? errno : EIO;
+    if (error == EPIPE)
+        EndForAReaderThatHasGone();
     int none = 0;
-    if (!written && stream == stdout)
-        g_standardOutputError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    if (stream == stdout)
+        g_standardOutputError.compare_exchange_strong(none, error);
 }
 
 } // namespace

@@ -7,5 +7,6 @@ constexpr int kFound = 0;
 constexpr int kNotFound = 1;
 constexpr int kFailed = 2;
 constexpr int kInterrupted = 130; // 128 + SIGINT, for SIGTERM too
+constexpr int kReaderGone = 141;  // 128 + SIGPIPE, where the signal does not end the program itself
 
 } // namespace tabuscan::cli

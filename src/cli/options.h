@@ -2,7 +2,6 @@
 
 #include "search/scan.h"
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <variant>
@@ -27,6 +26,7 @@ struct Options {
     Strategy strategy = Strategy::Column;
     int jobs = 1;
     bool unordered = false;
+    bool fixedStrings = false;
     bool readUncommitted = false;
     ListingScope scope;
     NameFilter filter;
@@ -35,7 +35,8 @@ struct Options {
 };
 
 // The options, or the exit status when there is nothing more to do: after
-// --help or --version (0), or after a usage error told on `err` (2).
-std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// --help or --version, written to standard output (0), or after a usage error
+// told on standard error (2).
+std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv);
 
 } // namespace tabuscan::cli

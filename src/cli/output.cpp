@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "cli/console.h"
+#include "cli/messages.h"
 #include "search/statements.h"
 
 #include <nlohmann/json.hpp>
@@ -130,10 +131,10 @@ void ProgressLine::DrawLocked()
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count();
     char figures[96];
     if (m_total == 0)
-        std::snprintf(figures, sizeof figures, "listing tables and columns %lld:%02lld ",
+        std::snprintf(figures, sizeof figures, Tr("listing tables and columns %lld:%02lld "),
                       static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
     else
-        std::snprintf(figures, sizeof figures, "%zu/%zu columns %3zu%% %lld:%02lld ", m_done, m_total,
+        std::snprintf(figures, sizeof figures, Tr("%zu/%zu columns %3zu%% %lld:%02lld "), m_done, m_total,
                       m_done * 100 / m_total, static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
     // The table name is the server's: written as text, never as a format.
     WriteText(m_terminal, "\r\x1b[K" + std::string(figures) + ForTheTerminal(m_table, 40));
@@ -148,7 +149,10 @@ void ProgressLine::EraseLocked()
     m_drawn = false;
 }
 
-ResultWriter::ResultWriter(Format format, ProgressLine* progress) : m_format(format), m_progress(progress) {}
+ResultWriter::ResultWriter(Format format, std::unique_ptr<ProgressLine> progress)
+    : m_format(format), m_progress(std::move(progress))
+{
+}
 
 void ResultWriter::WriteLine(std::FILE* stream, const std::string& line)
 {
@@ -207,16 +211,28 @@ void ResultWriter::TablesNotSearched(const std::string& source, const std::vecto
         message += (i == 0 ? " " : ", ") + ForTheTerminal(tables[i], 200);
     if (tables.size() > kNamed)
         message += " and " + std::to_string(tables.size() - kNamed) + " more";
-    TellError(message, m_progress);
+    TellError(message, m_progress.get());
 }
 
 void ResultWriter::ConnectionFailed(const std::string& message)
 {
-    TellError(message, m_progress);
+    TellError(message, m_progress.get());
+}
+
+void ResultWriter::TellDatabaseFailure(const std::string& message)
+{
+    TellError(message, m_progress.get());
+}
+
+void ResultWriter::TellFailure(const std::string& message)
+{
+    m_progress.reset();
+    TellError(message);
 }
 
 void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDatabases, double seconds)
 {
+    m_progress.reset();
     if (m_format != Format::Json)
         return;
     Json figures = {{"tables", summary.tables},   {"columns", summary.columns}, {"matches", summary.matches},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <condition_variable>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -46,10 +47,11 @@ private:
 };
 
 // Writes what a scan finds, as it is known: the window's lines or JSON lines
-// on standard output, connection failures on standard error.
+// on standard output, connection failures on standard error. It keeps the
+// progress line, if any, until the scan has ended.
 class ResultWriter : public ScanListener {
 public:
-    ResultWriter(Format format, ProgressLine* progress);
+    ResultWriter(Format format, std::unique_ptr<ProgressLine> progress);
 
     void ColumnsListed(std::size_t tables, std::size_t columns) override;
     void TableStarted(const std::string& table) override;
@@ -58,14 +60,19 @@ public:
     void TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
                            const std::string& why) override;
 
+    // The scan has ended: the progress line goes, then the summary is written.
     // failedDatabases: databases or sources that could not be listed or searched.
     void WriteSummary(const ScanSummary& summary, std::size_t failedDatabases, double seconds);
+    // The scan has failed: the progress line goes, then the message is told.
+    void TellFailure(const std::string& message);
+    // A database or source has failed, and the run goes on: the message is told.
+    void TellDatabaseFailure(const std::string& message);
 
 private:
     void WriteLine(std::FILE* stream, const std::string& line);
 
     Format m_format;
-    ProgressLine* m_progress;
+    std::unique_ptr<ProgressLine> m_progress;
 };
 
 // "tabuscan-cli: " and the message, on standard error.

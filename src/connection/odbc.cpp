@@ -185,6 +185,16 @@ bool Connection::IsDead() const noexcept
     return Succeeded(SQLGetConnectAttrW(get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
 }
 
+std::string Connection::Info(SQLUSMALLINT type) const
+{
+    std::u16string text(256, u'\0');
+    SQLSMALLINT bytes = 0;
+    if (!Succeeded(SQLGetInfoW(get(), type, text.data(), static_cast<SQLSMALLINT>(text.size() * sizeof(char16_t)), &bytes)))
+        return {};
+    text.resize(std::min(static_cast<std::size_t>(std::max<SQLSMALLINT>(bytes, 0)) / sizeof(char16_t), text.size() - 1));
+    return ToUtf8(text);
+}
+
 Connection::~Connection()
 {
     SQLDisconnect(get());

@@ -109,6 +109,8 @@ public:
     SQLHDBC get() const noexcept { return m_handle.get(); }
     // What the driver says of SQL_ATTR_CONNECTION_DEAD; alive when it cannot tell.
     bool IsDead() const noexcept;
+    // A text SQLGetInfo gives (SQL_DRIVER_NAME, SQL_DRIVER_VER); empty when it gives none.
+    std::string Info(SQLUSMALLINT type) const;
 
 private:
     Environment m_environment;

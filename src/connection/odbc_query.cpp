@@ -58,7 +58,7 @@ void OdbcQuery::Connect()
         ConnectTarget target{settings.dataSource, settings.extendedProperties, settings.userId, settings.password,
                              settings.initialCatalog, static_cast<SQLULEN>(m_settings.loginTimeout.count()),
                              m_settings.isolation};
-        m_connection = m_watchdog.Connect(target, m_settings.loginTimeout);
+        m_connection = ConnectionThread::Connect(target, m_settings.loginTimeout, m_waits);
     } catch (const tabuscan::Interrupted&) {
         throw;
     } catch (...) {
@@ -67,25 +67,38 @@ void OdbcQuery::Connect()
     }
 }
 
+void OdbcQuery::KeepIfAlive()
+{
+    if (m_connection && !m_connection->Alive(m_settings.loginTimeout))
+        m_connection.reset();
+}
+
 void OdbcQuery::BeginRun()
 {
     m_failedConnect = nullptr;
     // A connection that the server ended while the query stood idle (a restart,
     // an idle timeout) is let go before the run's first statement would fail on it.
-    if (m_connection)
-        m_connection = m_watchdog.KeepIfAlive(std::move(m_connection), m_settings.loginTimeout);
+    KeepIfAlive();
 }
 
 void OdbcQuery::Interrupt() noexcept
 {
-    m_watchdog.Interrupt();
+    const std::lock_guard lock(m_waits->mutex);
+    m_waits->interrupted = true;
+    m_waits->changed.notify_all();
+}
+
+bool OdbcQuery::Interrupted() const
+{
+    const std::lock_guard lock(m_waits->mutex);
+    return m_waits->interrupted;
 }
 
 void OdbcQuery::Open(RowsWanted rows)
 {
     if (m_active)
         return;
-    if (m_watchdog.Interrupted())
+    if (Interrupted())
         throw tabuscan::Interrupted();
     Connect();
     try {
@@ -97,52 +110,29 @@ void OdbcQuery::Open(RowsWanted rows)
         if (ReportsLostConnection(error.Records()))
             m_connection.reset();
         else
-            m_connection = m_watchdog.KeepIfAlive(std::move(m_connection), m_settings.loginTimeout);
-        // The driver's own timeout is a timeout like the watchdog's.
+            KeepIfAlive();
+        // The driver's own timeout is a timeout like the query's.
         if (ReportsTimeout(error.Records()))
             throw Timeout(error.what());
         throw;
     } catch (const Timeout&) {
-        m_connection = m_watchdog.KeepIfAlive(std::move(m_connection), m_settings.loginTimeout);
+        KeepIfAlive();
+        throw;
+    } catch (const tabuscan::Interrupted&) {
+        if (m_connection->Lost())
+            m_connection.reset();
         throw;
     }
 }
 
 void OdbcQuery::Execute(RowsWanted rows)
 {
-    Statement statement(*m_connection);
-    const bool driverKeepsTimeout =
-        statement.TrySetAttribute(SQL_ATTR_QUERY_TIMEOUT, static_cast<SQLULEN>(m_settings.statementTimeout.count()));
-    // Asking the driver for one row spares it the rest of the result: FreeTDS
-    // stops the server with SET ROWCOUNT, MariaDB's driver no longer reads every
-    // matching row into its memory. A driver without the attribute still gives
-    // the right answer, only later.
-    if (rows == RowsWanted::AnyRow)
-        statement.TrySetAttribute(SQL_ATTR_MAX_ROWS, 1);
-
-    std::vector<std::string> columnNames;
-    std::vector<std::string> values;
-    const long recordCount = m_watchdog.Supervise(statement.get(), m_settings.statementTimeout, driverKeepsTimeout, [&] {
-        statement.ExecDirect(StatementText());
-        const SQLSMALLINT columnCount = statement.ColumnCount();
-        if (columnCount == 0)
-            throw DatabaseError(m_name + ": CommandText does not return a result set");
-        long count = 0;
-        if (rows == RowsWanted::AnyRow) {
-            count = statement.Fetch() ? 1 : 0;
-            statement.Abandon();
-        } else {
-            for (SQLUSMALLINT column = 1; column <= columnCount; ++column)
-                columnNames.push_back(statement.ColumnName(column));
-            for (; statement.Fetch(); ++count)
-                for (SQLUSMALLINT column = 1; column <= columnCount; ++column)
-                    values.push_back(statement.Text(column).value_or(std::string()));
-        }
-        return count;
-    });
-    m_columnNames = std::move(columnNames);
-    m_values = std::move(values);
-    m_recordCount = recordCount;
+    std::optional<StatementResult> result = m_connection->Execute(StatementText(), rows, m_settings.statementTimeout);
+    if (!result)
+        throw DatabaseError(m_name + ": CommandText does not return a result set");
+    m_columnNames = std::move(result->columnNames);
+    m_values = std::move(result->values);
+    m_recordCount = result->recordCount;
     m_currentRow = 0;
     m_active = true;
 }

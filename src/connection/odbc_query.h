@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connection/connection_string.h"
-#include "connection/watchdog.h"
+#include "connection/connection_thread.h"
 #include "search/query.h"
 
 #include <chrono>
@@ -23,10 +23,13 @@ struct QuerySettings {
 
 // The query component over ODBC. It connects on the first open that needs a
 // connection and holds it until a different connection string is set or the
-// driver reports it lost. A result opened for all rows is read whole and held;
+// connection is lost: the driver reports it so, or a call into the driver did
+// not return in time. A result opened for all rows is read whole and held;
 // one opened for any row fetches at most one row and lets go of the statement
 // at once, so the matching values are never held. Connecting and every
-// statement are bounded by the settings' timeouts, on any driver.
+// statement are bounded by the settings' timeouts, on any driver: the driver
+// is called on the connection's own thread, and a call that does not return
+// in time is left to it.
 class OdbcQuery final : public Query {
 public:
     // The name prefixes the component's own refusals, e.g. "ADOQuery1: ...".
@@ -55,13 +58,16 @@ private:
     void RequireActive() const;
     std::string StatementText() const;
     void Execute(RowsWanted rows);
+    bool Interrupted() const;
+    // Lets go of the connection unless it is alive.
+    void KeepIfAlive();
 
     std::string m_name;
     std::string m_connectionString;
     QuerySettings m_settings;
     std::vector<std::string> m_statementLines;
-    Watchdog m_watchdog;
-    std::unique_ptr<Connection> m_connection;
+    std::shared_ptr<Waits> m_waits = std::make_shared<Waits>();
+    std::unique_ptr<ConnectionThread> m_connection;
     std::exception_ptr m_failedConnect; // kept for the rest of the run
 
     bool m_active = false;

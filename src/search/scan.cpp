@@ -175,7 +175,7 @@ void Scan::ProbeTable(Query& query, const std::vector<std::size_t>& columns)
     std::optional<std::vector<ColumnOutcome>> probed;
     std::optional<std::string> timedOut;
     try {
-        probed = WithOpenQuery(query, ComposeTableProbeStatement(targets, m_options.searchText, figures),
+        probed = WithOpenQuery(query, ComposeTableProbeStatement(targets, m_options.searchText, m_options.match, figures),
                                RowsWanted::All, [&] {
                                    std::vector<ColumnOutcome> outcomes;
                                    query.First();
@@ -226,13 +226,13 @@ void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
     const ProbeTarget& target = m_targets[outcome.index];
     const TableProbeFigures& figures = m_options.figures;
     try {
-        outcome.matched = WithOpenQuery(query, ComposeProbeStatement(target, m_options.searchText),
+        outcome.matched = WithOpenQuery(query, ComposeProbeStatement(target, m_options.searchText, m_options.match),
                                         RowsWanted::AnyRow, [&] { return query.RecordCount() > 0; });
         if (!outcome.matched || (!figures.count && figures.valueWidth == 0))
             return;
         // A second scan of the column: the probe stops at the first row that holds the text.
         WithOpenQuery(query,
-                      ComposeColumnFiguresStatement(target, m_options.searchText, figures),
+                      ComposeColumnFiguresStatement(target, m_options.searchText, m_options.match, figures),
                       RowsWanted::All, [&] {
                           query.First();
                           if (figures.count)

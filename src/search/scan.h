@@ -29,6 +29,7 @@ struct ScanOptions {
     int jobs = 1;
     // Outcomes in the order of the listing; else each as it is known.
     bool ordered = true;
+    TextMatch match = TextMatch::Pattern;
     ListingScope scope;
     NameFilter filter;
     // Each matching column's count of matching rows and its largest matching

@@ -140,14 +140,26 @@ ProbeTarget ProbeTargetOf(std::string_view columnRef)
 
 namespace {
 
-// " like '%S%'": the search text keeps the meaning LIKE gives its characters.
-std::string LikeSearchText(std::string_view searchText)
+// An escape clause, not brackets: SQL Server reads "[%]" as a class holding
+// "%", other servers as three characters. The clause also ends MariaDB's
+// reading of a backslash as LIKE's escape character.
+constexpr char kLikeEscape = '!';
+
+// " like '%S%'": as a pattern, the search text keeps the meaning LIKE gives
+// its characters; as a literal, each of them is escaped.
+std::string LikeSearchText(std::string_view searchText, TextMatch match)
 {
     RequireNoNul(searchText, "The search text");
     std::string pattern = "%";
-    pattern += searchText;
+    for (const char c : searchText) {
+        if (match == TextMatch::Literal && (c == '%' || c == '_' || c == '[' || c == kLikeEscape))
+            pattern += kLikeEscape;
+        pattern += c;
+    }
     pattern += "%";
-    return " like " + Literal(pattern);
+    if (match == TextMatch::Pattern)
+        return " like " + Literal(pattern);
+    return " like " + Literal(pattern) + " escape " + Literal(std::string(1, kLikeEscape));
 }
 
 // The first characters of a value, as a string of a type every aggregate takes
@@ -186,15 +198,15 @@ std::string TableOfColumnRef(std::string_view columnRef)
     return dot == std::string_view::npos ? std::string() : std::string(columnRef.substr(0, dot));
 }
 
-std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText)
+std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText, TextMatch match)
 {
-    return ComposeProbeStatement(ProbeTargetOf(columnRef), searchText);
+    return ComposeProbeStatement(ProbeTargetOf(columnRef), searchText, match);
 }
 
-std::string ComposeProbeStatement(const ProbeTarget& target, std::string_view searchText)
+std::string ComposeProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match)
 {
     return "select " + target.qualified + " from " + target.table + " where " + target.qualified
-           + LikeSearchText(searchText);
+           + LikeSearchText(searchText, match);
 }
 
 std::string TableProbeFlag(std::size_t position)
@@ -213,11 +225,11 @@ std::string TableProbeValue(std::size_t position)
 }
 
 std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
-                                       TableProbeFigures figures)
+                                       TextMatch match, TableProbeFigures figures)
 {
     if (targets.empty())
         throw Error("A table probe needs a column");
-    const std::string like = LikeSearchText(searchText);
+    const std::string like = LikeSearchText(searchText, match);
     std::string statement = "select ";
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (targets[i].table != targets.front().table)
@@ -235,7 +247,7 @@ std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, 
     return statement + " from " + targets.front().table;
 }
 
-std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText,
+std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match,
                                           TableProbeFigures figures)
 {
     std::string asked = figures.count ? "count(*) as n" : "";
@@ -243,7 +255,8 @@ std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string
         asked += (asked.empty() ? "max(" : ", max(") + CutValue(target.qualified, figures.valueWidth) + ") as v";
     if (asked.empty())
         throw Error("The figures of a column need a count or a value");
-    return "select " + asked + " from " + target.table + " where " + target.qualified + LikeSearchText(searchText);
+    return "select " + asked + " from " + target.table + " where " + target.qualified
+           + LikeSearchText(searchText, match);
 }
 
 std::string ComposeErrorLine(std::string_view columnRef, std::string_view message)

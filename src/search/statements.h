@@ -24,6 +24,12 @@ std::string ComposeColumnRef(std::string_view table, std::string_view column);
 // The text before the first "." of the reference; empty when it has none.
 std::string TableOfColumnRef(std::string_view columnRef);
 
+// How LIKE reads the search text.
+enum class TextMatch {
+    Pattern, // the window's rule: %, _ and [ keep their meaning
+    Literal, // as typed: "like '%S%' escape '!'", with %, _, [ and ! escaped by "!"
+};
+
 // A searched column as a probe names it: table-qualified, and the table it is in.
 struct ProbeTarget {
     std::string qualified;
@@ -36,8 +42,10 @@ ProbeTarget ProbeTargetOf(std::string_view columnRef);
 
 // "select R from T where R like '%S%'", with T = TableOfColumnRef(R).
 // Throws Error when the text is not a column reference.
-std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText);
-std::string ComposeProbeStatement(const ProbeTarget& target, std::string_view searchText);
+std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText,
+                                  TextMatch match = TextMatch::Pattern);
+std::string ComposeProbeStatement(const ProbeTarget& target, std::string_view searchText,
+                                  TextMatch match = TextMatch::Pattern);
 
 // What a table statement asks beyond whether a column holds the text.
 struct TableProbeFigures {
@@ -55,7 +63,7 @@ struct TableProbeFigures {
 // follows its flag or count as
 // "max(case when R1 like '%S%' then substring(R1, 1, W) else N'' end) as v1".
 std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
-                                       TableProbeFigures figures = {});
+                                       TextMatch match = TextMatch::Pattern, TableProbeFigures figures = {});
 std::string TableProbeFlag(std::size_t position);
 std::string TableProbeCount(std::size_t position);
 std::string TableProbeValue(std::size_t position);
@@ -64,7 +72,7 @@ std::string TableProbeValue(std::size_t position);
 // column for what the figures ask, its count and its largest matching value, in
 // columns "n" and "v":
 // "select count(*) as n, max(substring(R, 1, W)) as v from T where R like '%S%'".
-std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText,
+std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match,
                                           TableProbeFigures figures);
 
 // R + "********* Chyba:" + message

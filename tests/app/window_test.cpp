@@ -280,8 +280,8 @@ private slots:
         QCOMPARE(counter.Count(Bar(), QEvent::Show), 1);
         QCOMPARE(counter.Count(Bar(), QEvent::Hide), 1);
         QVERIFY(!Bar()->isVisible());
-        QCOMPARE(Bar()->maximum(), 11);
-        QCOMPARE(Bar()->value(), 10);
+        QCOMPARE(Bar()->maximum(), 13);
+        QCOMPARE(Bar()->value(), 12);
         QVERIFY2(paintsDuringRun > 0, "the result box repaints while the run goes on");
 
         QTest::mouseClick(Button(), Qt::LeftButton);

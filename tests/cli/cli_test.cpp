@@ -11,10 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -108,8 +113,8 @@ TEST(Cli, JsonLinesCarryTheSameAnswersAndASummary)
             const auto [lines, summary] = ReadJsonLines(finished.out);
             EXPECT_EQ(lines, expected) << text;
             EXPECT_EQ(Lines(finished.out).back().rfind("{\"summary\":", 0), 0u) << "the summary comes last";
-            EXPECT_EQ(summary["tables"], 9);
-            EXPECT_EQ(summary["columns"], 11);
+            EXPECT_EQ(summary["tables"], 10);
+            EXPECT_EQ(summary["columns"], 13);
             std::size_t errors = 0;
             for (const auto& line : expected)
                 errors += line.find("********* Chyba:") != std::string::npos;
@@ -143,7 +148,6 @@ TEST(Cli, ExitStatusSaysFoundNotFoundOrFailed)
         {{"-d", "tabuscan-empty", "-U", test::kLogin, "anything"}, 1, ""},
         {{"-d", test::kFixtureSource, "-U", test::kLogin, "abc"}, 2, ""}, // a probe failed
         {{"-d", "tabuscan-plain", "-U", "nobody", "hello"}, 2, "tabuscan-cli: [unixODBC][ma-3.1.15]Access denied for user 'nobody'"},
-        {{"-d", "no-such-source", "hello"}, 2, "tabuscan-cli: [unixODBC][Driver Manager]Data source name not found"},
     };
     for (const auto& c : cases) {
         const Finished finished = RunToEnd(kCli, c.arguments, kPasswordInEnvironment);
@@ -190,6 +194,248 @@ TEST(Cli, AClosedPortFailsWithTheDriversMessageWithinTheLoginTimeout)
     EXPECT_EQ(finished.status, 2);
     EXPECT_NE(finished.err.find("Can't connect to server on '127.0.0.1'"), std::string::npos) << finished.err;
     EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+// Each mistake a newcomer makes is told with what to do, never by prompting
+// or with a driver's message alone.
+TEST(Cli, ErrorsSayWhatToDo)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tabuscan-errors-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "a folder");
+    std::ofstream(folder / "empty");
+    std::ofstream(folder / "unreadable") << test::kPassword << "\n";
+    fs::permissions(folder / "unreadable", fs::perms::none);
+    const bool root = ::geteuid() == 0;
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> told; // each somewhere in standard error
+    };
+    const std::string listHint = "'tabuscan-cli --list-data-sources' lists them all";
+    const Case cases[] = {
+        {{"-d", "tabuscan-tset", "-U", "x", "hello"},
+         {"no ODBC data source is named \"tabuscan-tset\"\nThe closest: tabuscan-test", "not a database", listHint}},
+        {{"-d", "TABUSCAN", "-U", "x", "hello"},
+         {"The closest: tabuscan-test, tabuscan-empty, tabuscan-plain\n", listHint}},
+        {{"-d", "Sales", "-U", "x", "hello"}, {"no ODBC data source is named \"Sales\"\n-d names", listHint}},
+        {{"-d", "tabuscan-plain", "hello"}, {"no login: give it with -U LOGIN"}},
+        {{"-c", "Driver=MariaDB;Server=127.0.0.1", "hello"}, {"no login: give it with -U LOGIN"}},
+        {{"-d", "tabuscan-plain", "-U", "x", "--password-file", (folder / "a folder").string(), "hello"},
+         {"the password file " + (folder / "a folder").string() + " is a folder, not a file"}},
+        {{"-d", "tabuscan-plain", "-U", "x", "--password-file", (folder / "empty").string(), "hello"},
+         {"the password file " + (folder / "empty").string() + " is empty"}},
+        {{"-d", "tabuscan-plain", "-U", "x", "--password-file", (folder / "missing").string(), "hello"},
+         {"cannot read the password file " + (folder / "missing").string() + ": No such file or directory"}},
+        {{"-d", "tabuscan-plain", "-U", "x", "--password-file", "-", "hello"},
+         {"the password file (standard input) is empty"}},
+    };
+    for (const auto& c : cases) {
+        const Finished finished = RunToEnd(kCli, c.arguments);
+        EXPECT_EQ(finished.status, 2) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_TRUE(finished.err.starts_with("tabuscan-cli: ")) << finished.err;
+        for (const auto& told : c.told)
+            EXPECT_NE(finished.err.find(told), std::string::npos) << told << " in:\n" << finished.err;
+    }
+    const auto unreadable = (folder / "unreadable").string();
+    const Finished denied =
+        RunToEnd(kCli, {"-d", "tabuscan-plain", "-U", test::kLogin, "--password-file", unreadable, "hello"});
+    if (root) {
+        EXPECT_EQ(denied.status, 0) << "root reads any file, and the password is right";
+    } else {
+        EXPECT_EQ(denied.status, 2);
+        EXPECT_NE(denied.err.find("cannot read the password file " + unreadable + ": Permission denied"),
+                  std::string::npos) << denied.err;
+    }
+    fs::remove_all(folder);
+}
+
+TEST(Cli, ListingNoDataSourceSaysWhereTheyComeFrom)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tabuscan-no-sources-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const Finished finished = RunToEnd(
+        kCli, {"--list-data-sources"},
+        {{"ODBCSYSINI", folder.string()}, {"ODBCINI", (folder / "odbc.ini").string()}, {"HOME", folder.string()}});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.out, "");
+    for (const char* told : {"No ODBC data source is defined", "~/.odbc.ini", "ODBCINI", "/etc/odbc.ini", "-c \"Driver="})
+        EXPECT_NE(finished.err.find(told), std::string::npos) << told << " in:\n" << finished.err;
+    fs::remove_all(folder);
+}
+
+TEST(Cli, HelpAndVersionAreWrittenOrTheirWriteErrorIsTold)
+{
+    const Finished help = RunToEnd(kCli, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: tabuscan-cli")) << help.out;
+    const auto examples = help.out.substr(help.out.find("Examples:\n"));
+    std::size_t commands = 0;
+    for (const auto& line : Lines(examples.substr(0, examples.find("\n\n"))))
+        commands += line.starts_with("  tabuscan-cli ");
+    EXPECT_GE(commands, 4u) << help.out;
+    EXPECT_LE(commands, 6u) << help.out;
+    for (const char* option : {"-F, --fixed-strings", "-V, --version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    for (const char* version : {"-V", "--version"}) {
+        const Finished finished = RunToEnd(kCli, {version});
+        EXPECT_EQ(finished.status, 0);
+        EXPECT_TRUE(finished.out.starts_with("tabuscan-cli ")) << finished.out;
+        EXPECT_EQ(Lines(finished.out).size(), 1u) << finished.out;
+    }
+    for (const char* option : {"--help", "--version", "-V"}) {
+        const Finished full = RunToEnd(kCli, {option}, {}, {}, "/dev/full");
+        EXPECT_EQ(full.status, 2) << option;
+        EXPECT_EQ(full.err, "tabuscan-cli: cannot write standard output: No space left on device\n") << option;
+    }
+}
+
+// The program's words follow the locale; the result lines are data and never change.
+TEST(Cli, WordsFollowTheLocaleAndResultLinesDoNot)
+{
+    const std::map<std::string, std::string> czech = {{"LANG", "cs_CZ.UTF-8"}, {"LOCPATH", TABUSCAN_TEST_LOCALES}};
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::string helpStart;
+    };
+    const Case cases[] = {
+        {{}, "Usage: tabuscan-cli"},
+        {czech, "Použití: tabuscan-cli"},
+        {{{"LANG", "cs_CZ.UTF-8"}, {"LC_MESSAGES", "C"}, {"LOCPATH", TABUSCAN_TEST_LOCALES}}, "Usage: tabuscan-cli"},
+        {{{"LANG", "cs_CZ.UTF-8"}, {"LC_ALL", "C"}, {"LOCPATH", TABUSCAN_TEST_LOCALES}}, "Usage: tabuscan-cli"},
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "cs"}}, "Použití: tabuscan-cli"},
+    };
+    for (const auto& c : cases) {
+        const Finished help = RunToEnd(kCli, {"--help"}, c.environment);
+        EXPECT_TRUE(help.out.starts_with(c.helpStart)) << testing::PrintToString(c.environment) << "\n" << help.out;
+    }
+    const Finished noLogin = RunToEnd(kCli, {"-d", "tabuscan-plain", "hello"}, czech);
+    EXPECT_EQ(noLogin.status, 2);
+    EXPECT_EQ(noLogin.err, "tabuscan-cli: chybí přihlašovací jméno: zadejte ho volbou -U JMÉNO\n"
+                           "Více řekne 'tabuscan-cli --help'.\n");
+
+    auto czechSearch = czech;
+    czechSearch.insert(kPasswordInEnvironment.begin(), kPasswordInEnvironment.end());
+    const std::vector<std::string> search = {"-d", test::kFixtureSource, "-U", test::kLogin, "kůň"};
+    const Finished english = RunToEnd(kCli, search, kPasswordInEnvironment);
+    const Finished inCzech = RunToEnd(kCli, search, czechSearch);
+    EXPECT_EQ(inCzech.status, english.status);
+    EXPECT_EQ(inCzech.out, english.out);
+    EXPECT_EQ(Lines(inCzech.out), WindowLines("kůň"));
+}
+
+// -F: the text as typed. One value a column of plain's Wildcards.
+struct LiteralCase {
+    std::string text;
+    std::set<std::string> asTyped;   // the columns -F finds
+    std::set<std::string> asPattern; // the columns LIKE's rule finds on the test server
+};
+const std::vector<LiteralCase> kLiteralCases = {
+    {"100%", {"Percentage"}, {"Percentage", "Number"}},
+    {"a_c", {"Underscore"}, {"Underscore", "Letters"}},
+    {"[x]", {"Bracket"}, {"Bracket"}},
+    {"a[x]", {"Bracket"}, {"Bracket"}},
+    {"wow!", {"Bang"}, {"Bang"}},
+    {"C:\\temp", {"Backslash"}, {}}, // MariaDB's LIKE takes the backslash for its escape
+    {"%", {"Percentage"}, {"Percentage", "Number", "Underscore", "Letters", "Bracket", "Bang", "Backslash"}},
+};
+
+// The Wildcards columns among the lines, the table's name as the server lists it.
+std::set<std::string> WildcardColumns(const std::string& out, const std::string& table)
+{
+    std::set<std::string> columns;
+    for (const auto& line : Lines(out))
+        if (line.starts_with(table + ".[") && line.ends_with("]"))
+            columns.insert(line.substr(table.size() + 2, line.size() - table.size() - 3));
+    return columns;
+}
+
+TEST(Cli, FixedStringsMatchTheTextAsTyped)
+{
+    for (const auto& c : kLiteralCases) {
+        for (const bool asTyped : {true, false}) {
+            std::vector<std::string> arguments = {"-d", "tabuscan-plain", "-U", test::kLogin, c.text};
+            if (asTyped)
+                arguments.insert(arguments.begin(), "-F");
+            for (const char* strategy : {"column", "table"}) {
+                auto withStrategy = arguments;
+                withStrategy.insert(withStrategy.begin(), {"--strategy", strategy});
+                const Finished finished = RunToEnd(kCli, withStrategy, kPasswordInEnvironment);
+                EXPECT_EQ(finished.err, "") << testing::PrintToString(withStrategy);
+                EXPECT_EQ(WildcardColumns(finished.out, "Wildcards"), asTyped ? c.asTyped : c.asPattern)
+                    << testing::PrintToString(withStrategy);
+            }
+        }
+    }
+}
+
+// A statement that returns no rows: FreeTDS ends DDL with SQL_NO_DATA, which
+// Statement::ExecDirect takes for a failure.
+void Execute(const Connection& connection, const std::string& text)
+{
+    const Statement step(connection);
+    std::string statement = text;
+    const SQLRETURN rc = SQLExecDirect(step.get(), reinterpret_cast<SQLCHAR*>(statement.data()), SQL_NTS);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) << text;
+}
+
+// The same on the T-SQL engine, where "[x]" is a class of characters.
+TEST(Cli, FixedStringsMatchTheTextAsTypedOnTheTsqlEngine)
+{
+    const char* port = std::getenv("TSQL_PORT");
+    if (!port)
+        GTEST_SKIP() << "no T-SQL engine: scripts/test starts one where ../shared/tsql-engine is";
+    const std::string server = std::string("Driver=") + std::getenv("TSQL_DRIVER") + ";Server=" + std::getenv("TSQL_HOST")
+                               + ";Port=" + port + ";TDS_Version=7.4;ClientCharset=UTF-8;";
+    ConnectTarget admin;
+    admin.connectionString = server;
+    admin.userId = std::getenv("TSQL_LOGIN");
+    admin.password = std::getenv("TSQL_PASSWORD");
+    {
+        Connection master(admin);
+        Execute(master, "drop database if exists tabuscan_literal");
+        Execute(master, "create database tabuscan_literal");
+    }
+    admin.connectionString = server + "Database=tabuscan_literal;";
+    {
+        Connection database(admin);
+        for (const char* statement :
+             {"create table Wildcards (Percentage varchar(20), Number varchar(20), Underscore varchar(20), "
+              "Letters varchar(20), Bracket varchar(20), Bang varchar(20), Backslash varchar(20))",
+              "insert into Wildcards values ('100%', 'SCF-100', 'a_c', 'xabc', 'a[x]', 'wow!', 'C:\\temp')"})
+            Execute(database, statement);
+    }
+    const std::map<std::string, std::string> password = {{"TABUSCAN_PASSWORD", admin.password}};
+    const auto lowered = [](std::set<std::string> names) {
+        std::set<std::string> out;
+        for (auto name : names) {
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            out.insert(name);
+        }
+        return out;
+    };
+    for (const auto& c : kLiteralCases) {
+        // Measured: the engine, unlike SQL Server, misses an escaped character
+        // that follows a wildcard ("%!%%" escape '!' does not match "100%").
+        if (c.text.find_first_of("%_[!") == 0) {
+            std::cout << "skipped on the T-SQL engine, its defect: -F " << c.text << "\n";
+            continue;
+        }
+        for (const char* strategy : {"column", "table"}) {
+            const std::vector<std::string> arguments = {"-F", "--strategy", strategy, "-c", *admin.connectionString,
+                                                        "-U", admin.userId, c.text};
+            const Finished finished = RunToEnd(kCli, arguments, password);
+            EXPECT_EQ(finished.err, "") << c.text;
+            // The engine lists unquoted names in lower case.
+            EXPECT_EQ(lowered(WildcardColumns(finished.out, "wildcards")), lowered(c.asTyped)) << c.text << " " << strategy;
+        }
+    }
+    const Finished pattern = RunToEnd(kCli, {"-c", *admin.connectionString, "-U", admin.userId, "[x]"}, password);
+    EXPECT_EQ(lowered(WildcardColumns(pattern.out, "wildcards")), (std::set<std::string>{"bracket", "letters"}))
+        << "without -F the engine reads [x] as a class";
 }
 
 TEST(Cli, UsageErrorsExitWithTwoAndAUsageLine)
@@ -318,28 +564,114 @@ TEST(Cli, AnInterruptCancelsTheStatementAndKeepsWhatWasFound)
     }
 }
 
-TEST(Cli, ASecondInterruptEndsTheProgramAtOnceWhenTheNetworkHasGoneSilent)
+// The cancel cannot reach the server once the network is silent (MariaDB's
+// driver sends it on a connection of its own): the statement is walked away
+// from a moment after the interrupt, and a second interrupt ends it at once.
+TEST(Cli, AnInterruptEndsTheProgramWithinAMomentWhenTheNetworkHasGoneSilent)
 {
     OdbcQuery direct("Direct", test::ConnectionStringTo(test::kFixtureSource));
-    test::LoopbackProxy network(test::LoopbackProxy::Mode::Forward,
-                                std::stoi(test::FirstName(direct, "select @@port as name")));
     OdbcQuery holder("Holder", test::ConnectionStringTo(test::kFixtureSource));
     LockTable(holder, "Orders");
-    const std::string fixture = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(network.Port())
-                                + ";Database=fixture;OPTION=2048";
-    test::ChildProcess cli(kCli, {"-c", fixture, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
-    cli.ReadOutputUntil("Order.[Text]\n", std::chrono::seconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // The cancel cannot reach the server now (MariaDB's driver sends it on a
-    // connection of its own), so the first interrupt ends nothing.
-    network.Freeze();
-    cli.Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto second = std::chrono::steady_clock::now();
-    cli.Signal(SIGINT);
+    struct Way {
+        int interrupts;
+        std::chrono::milliseconds within;
+    };
+    for (const Way way : {Way{1, std::chrono::milliseconds(2500)}, Way{2, std::chrono::milliseconds(600)}}) {
+        test::LoopbackProxy network(test::LoopbackProxy::Mode::Forward,
+                                    std::stoi(test::FirstName(direct, "select @@port as name")));
+        const std::string fixture = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(network.Port())
+                                    + ";Database=fixture;OPTION=2048";
+        test::ChildProcess cli(kCli, {"-c", fixture, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
+        cli.ReadOutputUntil("Order.[Text]\n", std::chrono::seconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        network.Freeze();
+        const auto interrupted = std::chrono::steady_clock::now();
+        for (int i = 0; i < way.interrupts; ++i) {
+            if (i > 0) // a second signal sent at once would merge with the first
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cli.Signal(SIGINT);
+        }
+        const Finished finished = cli.Wait(std::chrono::seconds(20));
+        EXPECT_LE(std::chrono::steady_clock::now() - interrupted, way.within) << way.interrupts << " interrupts";
+        EXPECT_EQ(finished.status, 130);
+    }
+}
+
+// On a terminal, with the progress line and without it, text and JSON end.
+TEST(Cli, OnATerminalEveryFormatEnds)
+{
+    for (const auto& options : std::vector<std::vector<std::string>>{{}, {"-q"}, {"--format", "json"}, {"--format", "json", "-q"}}) {
+        std::vector<std::string> arguments = {"-d", test::kFixtureSource, "-U", test::kLogin};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("abc");
+        test::TerminalProcess cli(kCli, arguments, kPasswordInEnvironment);
+        const Finished finished = cli.Wait(std::chrono::seconds(30));
+        const std::string what = testing::PrintToString(options);
+        EXPECT_EQ(finished.status, 2) << what << ": the fixture's failing probes";
+        EXPECT_NE(finished.out.find("Orders"), std::string::npos) << what << finished.out;
+        const bool json = std::find(options.begin(), options.end(), "json") != options.end();
+        if (json) {
+            EXPECT_NE(finished.out.find("{\"summary\":"), std::string::npos) << what;
+        }
+    }
+}
+
+// grep's way: the program ends at once and says nothing, killed by SIGPIPE.
+TEST(Cli, AReaderThatStopsReadingEndsTheProgramQuietlyAndAtOnce)
+{
+    auto holder = std::make_unique<OdbcQuery>("Holder", test::ConnectionStringTo(test::kFixtureSource));
+    LockTable(*holder, "Orders");
+    test::ChildProcess cli(kCli, {"-d", test::kFixtureSource, "-U", test::kLogin, "e"}, kPasswordInEnvironment);
+    ASSERT_NE(cli.ReadOutputUntil("\n", std::chrono::seconds(20)).find('\n'), std::string::npos);
+    cli.CloseOutput();
+    holder.reset(); // the lines after Orders come now, to a pipe without a reader
+    const auto closed = std::chrono::steady_clock::now();
     const Finished finished = cli.Wait(std::chrono::seconds(20));
-    EXPECT_LE(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
-    EXPECT_EQ(finished.status, 130);
+    EXPECT_LE(std::chrono::steady_clock::now() - closed, std::chrono::seconds(2));
+    EXPECT_EQ(finished.status, 128 + SIGPIPE);
+    EXPECT_EQ(finished.err, "");
+}
+
+// Echo is off while the password is typed, and the terminal is given back as
+// it was on every way out of the prompt.
+TEST(Cli, ThePromptGivesTheTerminalBackOnEveryWayOut)
+{
+    using Terminal = test::TerminalProcess;
+    struct Way {
+        const char* what;
+        std::function<void(Terminal&)> end;
+        int status;
+    };
+    const Way ways[] = {
+        {"Ctrl-C", [](Terminal& t) { t.Type("\x03"); }, 128 + SIGINT},
+        {"Ctrl-\\", [](Terminal& t) { t.Type("\x1c"); }, 128 + SIGQUIT},
+        {"SIGTERM", [](Terminal& t) { t.Signal(SIGTERM); }, 128 + SIGTERM},
+        {"SIGHUP", [](Terminal& t) { t.Signal(SIGHUP); }, 128 + SIGHUP},
+        {"the end of input", [](Terminal& t) { t.Type("\x04"); }, 2},
+    };
+    const std::vector<std::string> search = {"-d", "tabuscan-plain", "-U", test::kLogin, "hello"};
+    for (const auto& way : ways) {
+        Terminal cli(kCli, search);
+        ASSERT_TRUE(cli.WaitForEcho(false, std::chrono::seconds(10))) << way.what << ": the prompt turns echo off";
+        way.end(cli);
+        EXPECT_EQ(cli.Wait(std::chrono::seconds(30)).status, way.status) << way.what;
+        EXPECT_TRUE(cli.Echoes()) << way.what;
+    }
+
+    // Ctrl-Z: the shell gets the terminal as it was; after fg the prompt goes on without echo.
+    Terminal cli(kCli, search);
+    ASSERT_TRUE(cli.WaitForEcho(false, std::chrono::seconds(10)));
+    cli.Type("\x1a");
+    ASSERT_TRUE(cli.WaitForStop(std::chrono::seconds(10)));
+    EXPECT_TRUE(cli.Echoes()) << "while stopped";
+    cli.Signal(SIGCONT);
+    ASSERT_TRUE(cli.WaitForEcho(false, std::chrono::seconds(10))) << "after fg";
+    cli.Type(test::kPassword + "\n");
+    const Finished finished = cli.Wait(std::chrono::seconds(30));
+    EXPECT_EQ(finished.status, 0) << finished.out;
+    EXPECT_NE(finished.out.find("Notes.[Body]"), std::string::npos) << finished.out;
+    EXPECT_EQ(finished.out.find(test::kPassword), std::string::npos) << "the password is never shown";
+    EXPECT_TRUE(cli.Echoes());
 }
 
 } // namespace

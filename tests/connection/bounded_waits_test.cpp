@@ -1,4 +1,7 @@
 #include "connection/odbc_query.h"
+#ifndef _WIN32
+#include "frozen_server.h"
+#endif
 #include "loopback_proxy.h"
 #include "search/search_run.h"
 #include "line_view.h"
@@ -52,6 +55,45 @@ TEST(BoundedWaits, AStatementBlockedOnALockEndsWithinTheStatementTimeoutAndTheRu
     EXPECT_EQ(tail, (std::vector<std::string>{"Orders.[Note]********* Chyba:Query timeout expired after 30 s",
                                               "we'ird.[br]acket]"}));
 }
+
+#ifndef _WIN32
+// Neither driver's cancel ends a wait on a server that froze (MariaDB's waits
+// on a second connection to the same server): the statement is walked away
+// from soon after its limit, its connection is let go, and the rest of the
+// run fails fast, one connect bounded by the login timeout, then at once.
+TEST(BoundedWaits, AServerThatFreezesCostsAStatementItsTimeoutAndTheRunOneConnect)
+{
+    struct Case {
+        const char* what;
+        const char* statement;
+        RowsWanted rows;
+    };
+    const Case cases[] = {
+        {"a probe", "select [Name] from Customers where [Name] like '%e%'", RowsWanted::AnyRow},
+        {"a listing", "select name from sys.tables", RowsWanted::All},
+    };
+    const QuerySettings settings{std::chrono::seconds(2), std::chrono::seconds(2), std::nullopt};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdbcQuery query("ADOQuery1", test::ConnectionStringTo(test::kFixtureSource), settings);
+        query.Connect();
+        {
+            const test::FrozenServer frozen;
+            auto start = Clock::now();
+            EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Query timeout expired after 2 s");
+            EXPECT_LE(SecondsSince(start), 4.0);
+            start = Clock::now();
+            EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Login timeout expired after 2 s");
+            EXPECT_LE(SecondsSince(start), 4.0);
+            start = Clock::now();
+            EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Login timeout expired after 2 s");
+            EXPECT_LE(SecondsSince(start), 0.5);
+        }
+        query.BeginRun();
+        EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "") << "a new run connects afresh to the server come back";
+    }
+}
+#endif
 
 } // namespace
 } // namespace tabuscan

@@ -214,15 +214,19 @@ SQLRETURN FetchFromScript(SQLHENV, SQLUSMALLINT direction, SQLCHAR* name, SQLSMA
 
 TEST(DataSourceListFetch, ASuccessWithInfoListsTheNameAndACutNameIsLeftOut)
 {
-    const std::string longName(1500, 'n');
+    // The list's buffer takes 1,023 bytes and the closing NUL.
+    const std::string longName(1500, 'n'), asLongAsTheBuffer(1024, 'b'), oneShorter(1023, 's');
+    const auto length = [](const std::string& name) { return static_cast<SQLSMALLINT>(name.size()); };
     script = {
-        {SQL_SUCCESS_WITH_INFO, "first", 5},                      // e.g. its description was cut
-        {SQL_SUCCESS_WITH_INFO, longName, static_cast<SQLSMALLINT>(longName.size())}, // the name itself was cut
-        {SQL_SUCCESS, "third", 5},
+        {SQL_SUCCESS_WITH_INFO, "first", 5},                           // e.g. its description was cut
+        {SQL_SUCCESS_WITH_INFO, longName, length(longName)},           // the name itself was cut
+        {SQL_SUCCESS_WITH_INFO, asLongAsTheBuffer, length(asLongAsTheBuffer)}, // cut by its last byte
+        {SQL_SUCCESS, oneShorter, length(oneShorter)},                 // whole, the buffer full
+        {SQL_SUCCESS, "last", 4},
     };
     RecordingList list;
     FillDataSourceList(list, FetchFromScript);
-    EXPECT_EQ(list.entries, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(list.entries, (std::vector<std::string>{"first", oneShorter, "last"}));
 }
 
 } // namespace

@@ -37,3 +37,7 @@ insert into [%n.x] values ('abc');
 -- (ř) cannot be compared with Old, while Note holds it.
 create table Legacy (Note varchar(40) character set utf8mb4, Old varchar(40) character set latin1);
 insert into Legacy values ('řeka', 'plain');
+
+-- Text columns and no rows: their table statement answers with NULL flags,
+-- which are no match, as the window's probes find none.
+create table ZeroRows (Note varchar(40), Code nvarchar(10), Id int);

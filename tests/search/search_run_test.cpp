@@ -62,9 +62,9 @@ private:
 const std::vector<std::string> kFixtureColumnRefs = {
     "%n.x.[c]",      "a.b.[c]",      "Customers.[Name]",      "Customers.[City]", "Customers.[Poznámka]",
     "Legacy.[Note]", "Legacy.[Old]", "my table.[first name]", "Order.[Text]",     "Orders.[Note]",
-    "we'ird.[br]acket]",
+    "we'ird.[br]acket]", "ZeroRows.[Note]", "ZeroRows.[Code]",
 };
-constexpr int kFixtureTables = 9;
+constexpr int kFixtureTables = 10;
 // The two probes that fail: the cut of a table name holding "." names a table
 // that does not exist.
 const std::vector<std::string> kFailingRefs = {"%n.x.[c]", "a.b.[c]"};

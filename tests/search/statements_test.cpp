@@ -113,6 +113,32 @@ TEST(Statements, ProbeWritesValuesSoTheyCannotLeaveTheirPlace)
         EXPECT_EQ(ComposeProbeStatement(r.ref, r.text), r.want) << r.ref << " / " << r.text;
 }
 
+TEST(Statements, ALiteralTextEscapesWhatLikeWouldReadAsAWildcard)
+{
+    struct Row { const char* text; const char* like; };
+    const Row rows[] = {
+        {"abc", "like '%abc%' escape '!'"},
+        {"100%", "like '%100!%%' escape '!'"},
+        {"a_c", "like '%a!_c%' escape '!'"},
+        {"[x]", "like '%![x]%' escape '!'"},   // "]" alone is no wildcard
+        {"wow!", "like '%wow!!%' escape '!'"}, // the escape character itself
+        {"C:\\temp", "like '%C:\\temp%' escape '!'"},
+        {"it's 5%", "like '%it''s 5!%%' escape '!'"},
+        {"kůň_", "like N'%kůň!_%' escape '!'"},
+        {"", "like '%%' escape '!'"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ComposeProbeStatement("t.[c]", r.text, TextMatch::Literal),
+                  std::string("select t.[c] from t where t.[c] ") + r.like)
+            << r.text;
+        EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"t.[c]"}), r.text, TextMatch::Literal),
+                  std::string("select max(case when t.[c] ") + r.like + " then 1 else 0 end) as f1 from t")
+            << r.text;
+    }
+    EXPECT_EQ(ComposeProbeStatement("t.[c]", "100%", TextMatch::Pattern), ComposeProbeStatement("t.[c]", "100%"))
+        << "the window's rule stays the default";
+}
+
 TEST(Statements, ProbeRefusesATextThatIsNoColumnRef)
 {
     for (const char* notARef : {"", "t", "t.c", "t.[c", "t[c]"})
@@ -154,7 +180,7 @@ TEST(Statements, CountsAndValuesComeFromTheSameScan)
          "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 5) else N'' end) as v2 from [dbo].[T]"},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(ComposeTableProbeStatement(targets, "x", r.figures), r.want) << r.want;
+        EXPECT_EQ(ComposeTableProbeStatement(targets, "x", TextMatch::Pattern, r.figures), r.want) << r.want;
     EXPECT_EQ(TableProbeCount(1), "n2");
     EXPECT_EQ(TableProbeValue(1), "v2");
 }
@@ -162,14 +188,14 @@ TEST(Statements, CountsAndValuesComeFromTheSameScan)
 TEST(Statements, ColumnFiguresScanTheColumnAgainForWhatIsAsked)
 {
     const ProbeTarget target = ProbeTargetOf("my table.[c]");
-    EXPECT_EQ(ComposeColumnFiguresStatement(target, "it's", {true, 0}),
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "it's", TextMatch::Pattern, {true, 0}),
               "select count(*) as n from [my table] where [my table].[c] like '%it''s%'");
-    EXPECT_EQ(ComposeColumnFiguresStatement(target, "x", {false, 60}),
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "x", TextMatch::Pattern, {false, 60}),
               "select max(substring([my table].[c], 1, 60)) as v from [my table] where [my table].[c] like '%x%'");
-    EXPECT_EQ(ComposeColumnFiguresStatement(target, "kůň", {true, 60}),
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "kůň", TextMatch::Pattern, {true, 60}),
               "select count(*) as n, max(substring([my table].[c], 1, 60)) as v from [my table] "
               "where [my table].[c] like N'%kůň%'");
-    EXPECT_THROW(ComposeColumnFiguresStatement(target, "x", {}), Error);
+    EXPECT_THROW(ComposeColumnFiguresStatement(target, "x", TextMatch::Pattern, {}), Error);
 }
 
 TEST(Catalog, StatementsByteForByte)
