@@ -30,14 +30,14 @@ struct ScanOptions {
     // Outcomes in the order of the listing; else each as it is known.
     bool ordered = true;
     TextMatch match = TextMatch::Pattern;
-    ListingScope scope;
-    NameFilter filter;
+    ListingScope scope{};
+    NameFilter filter{};
     // Each matching column's count of matching rows and its largest matching
     // value: from the one scan per table with the table strategy, from a second
     // scan of each matching column with the column strategy.
-    TableProbeFigures figures;
+    TableProbeFigures figures{};
     // The database or data source searched, told with every outcome when not empty.
-    std::string source;
+    std::string source{};
 };
 
 // What became of one searched column.
