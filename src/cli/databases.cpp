@@ -1,5 +1,7 @@
 #include "cli/databases.h"
 
+#include "cli/messages.h"
+
 #include "connection/connection_string.h"
 #include "search/catalog.h"
 #include "search/listing.h"
@@ -42,7 +44,7 @@ std::vector<SearchTarget> SearchTargets(const Options& options, const std::strin
             try {
                 databases = DatabasesOf(source, settings);
             } catch (const std::exception& e) {
-                tell(source.name + ": cannot list its databases: " + e.what());
+                tell(Fill(Tr("%1: cannot list its databases: %2"), {source.name, e.what()}));
                 continue;
             }
         }

@@ -201,17 +201,18 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
     WriteLine(stdout, JsonLine(line));
 }
 
-void ResultWriter::TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
-                                     const std::string& why)
+void ResultWriter::TablesNotReached(const std::string& source, const std::vector<std::string>& tables)
 {
     constexpr std::size_t kNamed = 10;
-    std::string message = (source.empty() ? "" : source + ": ") + std::to_string(tables.size())
-                          + (tables.size() == 1 ? " table was" : " tables were") + " not searched, " + why + ":";
+    std::string named;
     for (std::size_t i = 0; i < std::min(tables.size(), kNamed); ++i)
-        message += (i == 0 ? " " : ", ") + ForTheTerminal(tables[i], 200);
+        named += (i == 0 ? "" : ", ") + ForTheTerminal(tables[i], 200);
     if (tables.size() > kNamed)
-        message += " and " + std::to_string(tables.size() - kNamed) + " more";
-    TellError(message, m_progress.get());
+        named += Fill(Tr(" and %1 more"), {std::to_string(tables.size() - kNamed)});
+    const std::string message = Fill(Tr("tables not searched, as their bare names do not reach them "
+                                        "(--all-schemas searches every schema): %1 of them: %2"),
+                                     {std::to_string(tables.size()), named});
+    TellError((source.empty() ? "" : source + ": ") + message, m_progress.get());
 }
 
 void ResultWriter::ConnectionFailed(const std::string& message)

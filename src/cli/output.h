@@ -57,8 +57,7 @@ public:
     void TableStarted(const std::string& table) override;
     void ColumnDone(const ColumnOutcome& outcome) override;
     void ConnectionFailed(const std::string& message) override;
-    void TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
-                           const std::string& why) override;
+    void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) override;
 
     // The scan has ended: the progress line goes, then the summary is written.
     // failedDatabases: databases or sources that could not be listed or searched.

@@ -298,8 +298,7 @@ void Scan::ListColumns(Query& query)
     });
     query.Close();
     if (!notReached.empty())
-        m_listener->TablesNotSearched(m_options.source, notReached,
-                                      "their bare names do not reach them (--all-schemas searches every schema)");
+        m_listener->TablesNotReached(m_options.source, notReached);
 }
 
 ScanSummary Scan::Run(ScanListener& listener)

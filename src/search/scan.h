@@ -72,9 +72,9 @@ public:
     virtual void ColumnDone(const ColumnOutcome& outcome) = 0;
     // A connection beyond the first could not connect; the others carry on.
     virtual void ConnectionFailed(const std::string& message) = 0;
-    // Listed tables that the search leaves out other than by the user's filters.
-    virtual void TablesNotSearched(const std::string& source, const std::vector<std::string>& tables,
-                                   const std::string& why) = 0;
+    // Listed tables that the search leaves out, not by the user's filters:
+    // their bare names do not reach them (without --all-schemas).
+    virtual void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) = 0;
 };
 
 // Makes the query of one more connection.

@@ -127,8 +127,8 @@ TEST(WholeServer, WithoutAllSchemasTheWindowsColumnsAreSearchedAndTheTablesLeftO
         const auto lines = Lines(finished.out);
         // The window lists sys.tables as the server keeps them; the listing, by name.
         EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << testing::PrintToString(way);
-        EXPECT_NE(finished.err.find("tabuscan-cli: 2 tables were not searched, their bare names do not reach them "
-                                    "(--all-schemas searches every schema): [Sales].[customer], "),
+        EXPECT_NE(finished.err.find("tabuscan-cli: tables not searched, as their bare names do not reach them "
+                                    "(--all-schemas searches every schema): 2 of them: [Sales].[customer], "),
                   std::string::npos)
             << finished.err;
     }

@@ -78,7 +78,7 @@ public:
             onColumn(outcome);
     }
     void ConnectionFailed(const std::string&) override {}
-    void TablesNotSearched(const std::string&, const std::vector<std::string>&, const std::string&) override {}
+    void TablesNotReached(const std::string&, const std::vector<std::string>&) override {}
 
     std::function<void(const ColumnOutcome&)> onColumn;
     std::vector<ColumnOutcome> told;
