@@ -81,7 +81,7 @@ void CancelWhileExecuting(const std::shared_ptr<State>& state, unsigned long err
     std::unique_lock lock(state->waits->mutex);
     const auto over = [&] { return state->errandNumber != errandNumber || state->errandDone || state->ended; };
     while (!over()) {
-        if (!state->cancelSafe || !state->executing || Clock::now() - state->executeStarted < kExecutingFor) {
+        if (!state->executing || Clock::now() - state->executeStarted < kExecutingFor) {
             state->waits->changed.wait_for(lock, kExecutingFor / 2, over);
             continue;
         }
@@ -202,6 +202,12 @@ void ConnectionThread::WalkAway(std::unique_lock<std::mutex>& lock)
     m_state->thread.detach();
 }
 
+bool ConnectionThread::Interrupted() const
+{
+    const std::lock_guard lock(m_state->waits->mutex);
+    return m_state->waits->interrupted;
+}
+
 bool ConnectionThread::Lost() const
 {
     const std::lock_guard lock(m_state->waits->mutex);
@@ -224,7 +230,7 @@ ConnectionThread::Ending ConnectionThread::Run(std::function<void()> errand, Clo
     bool cancelling = false;
     for (;;) {
         if (m_state->errandDone)
-            return interrupted ? Ending::Interrupted : Ending::Done;
+            return Ending::Done;
         const auto now = Clock::now();
         if (waits.interrupted && !interrupted) {
             interrupted = true;
@@ -237,7 +243,8 @@ ConnectionThread::Ending ConnectionThread::Run(std::function<void()> errand, Clo
         if (cancellable && !cancelling && (interrupted || now >= cancelAt)) {
             cancelling = true;
             m_state->cancelRequested = true;
-            std::thread(CancelWhileExecuting, m_state, m_state->errandNumber).detach();
+            if (m_state->cancelSafe)
+                std::thread(CancelWhileExecuting, m_state, m_state->errandNumber).detach();
         }
         waits.changed.wait_until(lock, cancellable && !cancelling ? std::min(cancelAt, walkAwayAt) : walkAwayAt);
     }
@@ -262,8 +269,8 @@ std::unique_ptr<ConnectionThread> ConnectionThread::Connect(const ConnectTarget&
             }
         },
         Clock::time_point::max(), start + limit + kWalkAwayAfter, false);
-    if (ending == Ending::Interrupted)
-        throw Interrupted();
+    if (ending == Ending::Interrupted || made->Interrupted())
+        throw tabuscan::Interrupted();
     if (ending == Ending::TimedOut)
         throw OdbcError({{"HYT00", 0, "Login timeout expired after " + Seconds(limit)}}, "");
     if (*failure)
@@ -286,8 +293,10 @@ std::optional<StatementResult> ConnectionThread::Execute(const std::string& text
         },
         start + timeout + kGrace, start + timeout + kWalkAwayAfter, true);
     const std::string timedOut = "Query timeout expired after " + Seconds(timeout);
-    if (ending == Ending::Interrupted && (!outcome->result || outcome->failure))
-        throw Interrupted();
+    // The outcome is read only once the errand is done: a thread walked away
+    // from may still write it.
+    if (ending == Ending::Interrupted || (Interrupted() && (!outcome->result || outcome->failure)))
+        throw tabuscan::Interrupted();
     if (ending == Ending::TimedOut)
         throw Timeout(timedOut);
     if (outcome->failure) {
@@ -305,8 +314,8 @@ bool ConnectionThread::Alive(Clock::duration limit)
     const auto dead = std::make_shared<bool>(false);
     const Ending ending = Run([state = m_state.get(), dead] { *dead = state->connection->IsDead(); },
                               Clock::time_point::max(), Clock::now() + limit, false);
-    if (ending == Ending::Interrupted)
-        throw Interrupted();
+    if (ending == Ending::Interrupted || Interrupted())
+        throw tabuscan::Interrupted();
     return ending == Ending::Done && !*dead;
 }
 

@@ -81,9 +81,11 @@ public:
 private:
     explicit ConnectionThread(std::shared_ptr<Waits> waits);
 
+    bool Interrupted() const;
+
     enum class Ending { Done, Interrupted, TimedOut };
-    // Has the thread do the errand and waits until it is done, an interrupt,
-    // or the time to walk away. A statement errand is cancelled from
+    // Has the thread do the errand and waits until it is done (interrupted or
+    // not), an interrupt it is walked away from, or the time to walk away. A statement errand is cancelled from
     // cancelAt on, or at once when interrupted.
     Ending Run(std::function<void()> errand, Clock::time_point cancelAt, Clock::time_point walkAwayAt,
                bool cancellable);
