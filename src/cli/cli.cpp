@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace tabuscan::cli {
@@ -63,16 +64,6 @@ void RequireLogin(const Options& options)
         throw Error(Tr("no login: give it with -U LOGIN"));
 }
 
-void AddTo(ScanSummary& total, const ScanSummary& part)
-{
-    total.tables += part.tables;
-    total.columns += part.columns;
-    total.matches += part.matches;
-    total.errors += part.errors;
-    total.failedConnections += part.failedConnections;
-    total.interrupted = total.interrupted || part.interrupted;
-}
-
 int Search(const Options& options, const std::string& password)
 {
     QuerySettings settings;
@@ -80,7 +71,7 @@ int Search(const Options& options, const std::string& password)
     settings.loginTimeout = std::chrono::seconds(options.loginTimeoutSeconds);
     if (options.readUncommitted)
         settings.isolation = SQL_TXN_READ_UNCOMMITTED;
-    // The scan under way, for the interrupt, which also keeps the next one from starting.
+    // The scan under way, for the interrupt; one that comes before the scan ends it at once.
     std::mutex scanMutex;
     Scan* running = nullptr;
     bool interrupted = false;
@@ -100,34 +91,38 @@ int Search(const Options& options, const std::string& password)
         writer.TellDatabaseFailure(message);
         ++failedDatabases;
     });
-    ScanSummary summary;
-    for (const auto& target : targets) {
+    std::vector<ScanSource> sources;
+    for (const auto& target : targets)
         // The query's name makes its own messages those the window writes.
-        Scan scan([&] { return std::make_unique<OdbcQuery>("ADOQuery1", target.connectionString, settings); },
-                  ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
-                              options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern, options.scope,
-                              options.filter, options.figures, target.label});
-        {
-            const std::lock_guard lock(scanMutex);
-            if (interrupted)
-                break;
-            running = &scan;
-        }
-        try {
-            AddTo(summary, scan.Run(writer));
-        } catch (const std::exception& e) {
-            if (targets.size() == 1) {
-                writer.TellFailure(e.what());
-                return kFailed;
-            }
-            writer.TellDatabaseFailure(target.label + ": " + e.what());
-            ++failedDatabases;
-        }
+        sources.push_back({[&settings, connectionString = target.connectionString] {
+                               return std::make_unique<OdbcQuery>("ADOQuery1", connectionString, settings);
+                           },
+                           target.label});
+    Scan scan(std::move(sources), ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
+                                              options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern,
+                                              options.scope, options.filter, options.figures});
+    {
+        const std::lock_guard lock(scanMutex);
+        running = &scan;
+        if (interrupted)
+            scan.Interrupt();
+    }
+    ScanSummary summary;
+    std::optional<std::string> failure;
+    try {
+        summary = scan.Run(writer);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    {
         const std::lock_guard lock(scanMutex);
         running = nullptr;
-        if (summary.interrupted)
-            break;
     }
+    if (failure) {
+        writer.TellFailure(*failure);
+        return kFailed;
+    }
+    failedDatabases += summary.failedSources;
     writer.WriteSummary(summary, failedDatabases,
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (summary.interrupted)

@@ -94,10 +94,10 @@ std::string HelpText()
                "                              written as \\n, \\xHH\n"
                "      --value-width N         characters of the value (default 60)\n"
                "Over several databases each line starts with the database's name and \":\"\n"
-               "(JSON: \"source\"); they are searched one after another, each with --jobs\n"
-               "connections. The count and the value follow the line after tabs; with\n"
-               "--strategy table they come from the one scan of each table, with column a\n"
-               "matching column is scanned again.\n");
+               "(JSON: \"source\"), in the order of the databases; the --jobs connections\n"
+               "serve them all at once. The count and the value follow the line after\n"
+               "tabs; with --strategy table they come from the one scan of each table,\n"
+               "with column a matching column is scanned again.\n");
     help += "\n";
     help += Tr("Output:\n"
                "  -f, --format text|json      text (default): one line per column that holds\n"

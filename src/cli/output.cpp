@@ -220,6 +220,11 @@ void ResultWriter::ConnectionFailed(const std::string& message)
     TellError(message, m_progress.get());
 }
 
+void ResultWriter::SourceFailed(const std::string& source, const std::string& message)
+{
+    TellDatabaseFailure(source + ": " + message);
+}
+
 void ResultWriter::TellDatabaseFailure(const std::string& message)
 {
     TellError(message, m_progress.get());

@@ -58,6 +58,7 @@ public:
     void ColumnDone(const ColumnOutcome& outcome) override;
     void ConnectionFailed(const std::string& message) override;
     void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) override;
+    void SourceFailed(const std::string& source, const std::string& message) override;
 
     // The scan has ended: the progress line goes, then the summary is written.
     // failedDatabases: databases or sources that could not be listed or searched.

@@ -12,8 +12,19 @@
 namespace tabuscan {
 
 struct Scan::Worker {
-    std::unique_ptr<Query> query; // made when the worker first needs it
+    std::unique_ptr<Query> query; // of the database it last worked in, made when first needed
+    std::size_t source = 0;       // that database
     bool retired = false;         // its connection could not connect
+};
+
+// What the catalog statement of one database listed, its columns numbered from 0.
+struct Scan::Listing {
+    std::size_t tables = 0;
+    std::vector<ColumnOutcome> columns;
+    std::vector<ProbeTarget> targets;
+    std::vector<Piece> work;
+    std::vector<std::string> notReached; // tables whose bare names do not reach them
+    std::exception_ptr failure;          // of the listing, when it failed
 };
 
 namespace {
@@ -41,25 +52,49 @@ long long CountOf(const std::string& text)
     return text.empty() ? 0 : std::stoll(text);
 }
 
+std::string MessageOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 } // namespace
 
-Scan::Scan(QueryMaker makeQuery, ScanOptions options) : m_makeQuery(std::move(makeQuery)), m_options(std::move(options))
+Scan::Scan(std::vector<ScanSource> sources, ScanOptions options)
+    : m_sources(std::move(sources)), m_options(std::move(options))
 {
     for (int i = 0; i < std::max(1, m_options.jobs); ++i)
         m_workers.push_back(std::make_unique<Worker>());
 }
 
+Scan::Scan(QueryMaker makeQuery, ScanOptions options)
+    : Scan(std::vector<ScanSource>{{std::move(makeQuery), ""}}, std::move(options))
+{
+}
+
 Scan::~Scan() = default;
 
-Query& Scan::QueryOf(Worker& worker)
+Query& Scan::QueryOf(Worker& worker, std::size_t source)
 {
-    if (!worker.query) {
-        auto made = m_makeQuery();
+    if (worker.query && worker.source == source)
+        return *worker.query;
+    std::unique_ptr<Query> leaving;
+    {
         const std::lock_guard lock(m_queriesMutex);
-        worker.query = std::move(made);
-        if (m_interrupted)
-            worker.query->Interrupt();
+        leaving = std::move(worker.query);
     }
+    // Outside the lock, as letting go of a connection waits for its driver;
+    // before the next is made, so that a worker holds one connection at most.
+    leaving.reset();
+    auto made = m_sources[source].makeQuery();
+    const std::lock_guard lock(m_queriesMutex);
+    worker.query = std::move(made);
+    worker.source = source;
+    if (m_interrupted)
+        worker.query->Interrupt();
     return *worker.query;
 }
 
@@ -72,45 +107,26 @@ void Scan::Interrupt() noexcept
             worker->query->Interrupt();
 }
 
-template <typename Work>
-void Scan::OnEveryConnection(std::size_t itemCount, Work work)
+template <typename Ready, typename Work>
+void Scan::OnEveryConnection(std::size_t itemCount, Ready ready, Work work)
 {
     std::atomic<std::size_t> nextItem{0};
-    std::atomic<std::size_t> connected{static_cast<std::size_t>(
-        std::count_if(m_workers.begin(), m_workers.end(), [](const auto& worker) { return !worker->retired; }))};
     std::atomic<bool> stop{false};
     std::mutex failureMutex;
     std::exception_ptr failure;
 
-    // A worker whose connection cannot connect leaves its work to the others;
-    // the last one goes on, its statements failing as the window's would.
-    const auto retireUnlessLast = [&] {
-        std::size_t others = connected;
-        while (others > 1 && !connected.compare_exchange_weak(others, others - 1)) {
-        }
-        return others > 1;
-    };
+    // Each worker readies itself for the item it is about to take (false
+    // retires it, leaving the item to the others), then takes the next item.
     const auto serve = [&](Worker& worker) {
         try {
-            Query& query = QueryOf(worker);
-            while (!stop && !m_interrupted && nextItem < itemCount) {
-                try {
-                    query.Connect();
-                } catch (const Interrupted&) {
-                    throw;
-                } catch (const Error& e) {
-                    if (retireUnlessLast()) {
-                        worker.retired = true;
-                        const std::lock_guard lock(m_reportMutex);
-                        ++m_summary.failedConnections;
-                        m_listener->ConnectionFailed(e.what());
-                        return;
-                    }
-                }
+            while (!stop && !m_interrupted) {
+                const std::size_t coming = nextItem;
+                if (coming >= itemCount || !ready(worker, coming))
+                    return;
                 const std::size_t item = nextItem++;
                 if (item >= itemCount)
                     return;
-                work(query, item);
+                work(worker, item);
             }
         } catch (...) {
             const std::lock_guard lock(failureMutex);
@@ -129,6 +145,79 @@ void Scan::OnEveryConnection(std::size_t itemCount, Work work)
         throw Interrupted();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void Scan::ListEveryDatabase()
+{
+    std::vector<Listing> listings(m_sources.size());
+    OnEveryConnection(
+        m_sources.size(), [](Worker&, std::size_t) { return true; },
+        [&](Worker& worker, std::size_t source) {
+            try {
+                listings[source] = ListColumns(QueryOf(worker, source), source);
+            } catch (const Interrupted&) {
+                throw;
+            } catch (const std::exception&) {
+                listings[source].failure = std::current_exception();
+            }
+        });
+    // In the order of the databases, whichever connection listed them.
+    for (std::size_t source = 0; source < listings.size(); ++source) {
+        Listing& listing = listings[source];
+        const std::string& label = m_sources[source].label;
+        if (listing.failure && m_sources.size() == 1)
+            std::rethrow_exception(listing.failure);
+        if (listing.failure) {
+            ++m_summary.failedSources;
+            m_listener->SourceFailed(label, MessageOf(listing.failure));
+            continue;
+        }
+        if (!listing.notReached.empty())
+            m_listener->TablesNotReached(label, listing.notReached);
+        const std::size_t first = m_columns.size();
+        for (auto& outcome : listing.columns) {
+            outcome.index += first;
+            m_columns.push_back(std::move(outcome));
+        }
+        m_targets.insert(m_targets.end(), listing.targets.begin(), listing.targets.end());
+        for (auto& piece : listing.work) {
+            for (auto& column : piece.columns)
+                column += first;
+            m_work.push_back(std::move(piece));
+        }
+        m_summary.tables += listing.tables;
+    }
+    m_summary.columns = m_columns.size();
+    m_listener->ColumnsListed(m_summary.tables, m_columns.size());
+}
+
+void Scan::ProbeEverything()
+{
+    std::atomic<std::size_t> connected{m_workers.size()};
+    // A worker whose connection cannot connect leaves its work to the others;
+    // the last one goes on, its statements failing as the window's would.
+    const auto connects = [&](Worker& worker, std::size_t coming) {
+        try {
+            QueryOf(worker, m_work[coming].source).Connect();
+            return true;
+        } catch (const Interrupted&) {
+            throw;
+        } catch (const Error& e) {
+            std::size_t others = connected;
+            while (others > 1 && !connected.compare_exchange_weak(others, others - 1)) {
+            }
+            if (others <= 1)
+                return true;
+            worker.retired = true;
+            const std::lock_guard lock(m_reportMutex);
+            ++m_summary.failedConnections;
+            m_listener->ConnectionFailed(e.what());
+            return false;
+        }
+    };
+    OnEveryConnection(m_work.size(), connects, [&](Worker& worker, std::size_t piece) {
+        ProbeColumns(QueryOf(worker, m_work[piece].source), m_work[piece].columns);
+    });
 }
 
 void Scan::Report(ColumnOutcome outcome)
@@ -248,10 +337,10 @@ void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
     }
 }
 
-void Scan::ListColumns(Query& query)
+Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
 {
+    Listing listing;
     const ListingScope& scope = m_options.scope;
-    std::vector<std::string> notReached;
     std::string lastTable; // a row per column: the table's first row counts it
     bool tableTaken = false;
     bool pieceOfThisTable = false; // the last piece of work holds columns of the row's table
@@ -267,53 +356,45 @@ void Scan::ListColumns(Query& query)
             pieceOfThisTable = false;
             tableTaken = m_options.filter.TakesTable(schema, table);
             if (tableTaken)
-                ++m_summary.tables;
+                ++listing.tables;
             if (tableTaken && !scope.allSchemas && row.FieldText("reached") != "1")
-                notReached.push_back(QuotedName(schema) + "." + QuotedName(table));
+                listing.notReached.push_back(QuotedName(schema) + "." + QuotedName(table));
         }
         // No name is empty: an empty column is the NULL of a table without text columns.
         if (!tableTaken || column.empty() || !m_options.filter.TakesColumn(table, column))
             return;
-        const std::size_t index = m_columns.size();
+        const std::size_t index = listing.columns.size();
         if (m_options.strategy == Strategy::Column || !pieceOfThisTable
-            || m_work.back().size() == kMaxColumnsPerStatement) {
-            m_work.emplace_back();
+            || listing.work.back().columns.size() == kMaxColumnsPerStatement) {
+            listing.work.push_back({source, {}});
             pieceOfThisTable = true;
         }
-        m_work.back().push_back(index);
+        listing.work.back().columns.push_back(index);
         ColumnOutcome outcome;
         outcome.index = index;
         outcome.table = table;
         outcome.column = column;
-        outcome.source = m_options.source;
+        outcome.source = m_sources[source].label;
         if (scope.allSchemas) {
             outcome.schema = schema;
-            m_targets.push_back(SchemaProbeTarget(schema, table, column));
-            outcome.columnRef = m_targets.back().qualified;
+            listing.targets.push_back(SchemaProbeTarget(schema, table, column));
+            outcome.columnRef = listing.targets.back().qualified;
         } else {
             outcome.columnRef = ComposeColumnRef(table, column);
-            m_targets.push_back(ProbeTargetOf(outcome.columnRef));
+            listing.targets.push_back(ProbeTargetOf(outcome.columnRef));
         }
-        m_columns.push_back(std::move(outcome));
+        listing.columns.push_back(std::move(outcome));
     });
     query.Close();
-    if (!notReached.empty())
-        m_listener->TablesNotReached(m_options.source, notReached);
+    return listing;
 }
 
 ScanSummary Scan::Run(ScanListener& listener)
 {
     m_listener = &listener;
     try {
-        Query& first = QueryOf(*m_workers.front());
-        first.BeginRun();
-        ListColumns(first);
-        {
-            const std::lock_guard lock(m_reportMutex);
-            m_summary.columns = m_columns.size();
-            listener.ColumnsListed(m_summary.tables, m_columns.size());
-        }
-        OnEveryConnection(m_work.size(), [&](Query& query, std::size_t piece) { ProbeColumns(query, m_work[piece]); });
+        ListEveryDatabase();
+        ProbeEverything();
     } catch (const Interrupted&) {
         // What was found before the interrupt is told, in order, gaps and all.
         const std::lock_guard lock(m_reportMutex);

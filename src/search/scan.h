@@ -36,8 +36,6 @@ struct ScanOptions {
     // value: from the one scan per table with the table strategy, from a second
     // scan of each matching column with the column strategy.
     TableProbeFigures figures{};
-    // The database or data source searched, told with every outcome when not empty.
-    std::string source{};
 };
 
 // What became of one searched column.
@@ -49,7 +47,7 @@ struct ColumnOutcome {
     bool matched = false;
     std::optional<std::string> error; // the message of its failed probe
     std::string schema;               // with every schema
-    std::string source;               // ScanOptions::source
+    std::string source;               // ScanSource::label
     std::optional<long long> count;   // when asked for and matched
     std::optional<std::string> value; // when asked for and matched
 };
@@ -60,6 +58,7 @@ struct ScanSummary {
     std::size_t matches = 0;
     std::size_t errors = 0;
     std::size_t failedConnections = 0;
+    std::size_t failedSources = 0; // databases that could not be listed
     bool interrupted = false;
 };
 
@@ -75,15 +74,27 @@ public:
     // Listed tables that the search leaves out, not by the user's filters:
     // their bare names do not reach them (without --all-schemas).
     virtual void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) = 0;
+    // One of several databases could not be listed; the others are searched.
+    virtual void SourceFailed(const std::string& source, const std::string& message) = 0;
 };
 
 // Makes the query of one more connection.
 using QueryMaker = std::function<std::unique_ptr<Query>()>;
 
+// A database that a scan searches.
+struct ScanSource {
+    QueryMaker makeQuery;
+    // Told with every outcome: the database's name when a scan searches several.
+    std::string label;
+};
+
 // The window's search for the command line, over one connection or several,
-// column by column or a table at a time. One catalog statement lists what the
-// window's listing lists (or, asked to, every schema); with one connection and
-// the column strategy the probes are exactly the window's, in its order.
+// column by column or a table at a time, in one database or several. One
+// catalog statement per database lists what the window's listing lists (or,
+// asked to, every schema); with one database, one connection and the column
+// strategy the probes are exactly the window's, in its order. The connections
+// serve every database: each takes the next listing or piece of work, whichever
+// database it is of, and holds one connection at a time.
 class Scan {
 public:
     // A table statement names at most this many columns; wider tables take
@@ -91,16 +102,18 @@ public:
     // on a select list is 4,096.
     static constexpr std::size_t kMaxColumnsPerStatement = 100;
 
+    Scan(std::vector<ScanSource> sources, ScanOptions options);
+    // One database, its outcomes told without a label.
     Scan(QueryMaker makeQuery, ScanOptions options);
     ~Scan();
     Scan(const Scan&) = delete;
     Scan& operator=(const Scan&) = delete;
 
     // Lists the tables and their text columns and probes those the filter
-    // takes, telling the
-    // listener. A failed probe is an outcome; a failed listing throws Error.
-    // An interrupted scan returns once its work has stopped, having told the
-    // outcomes it had.
+    // takes, telling the listener. A failed probe is an outcome. A failed
+    // listing throws Error when the scan has one database; of several, it is
+    // told and the others are searched. An interrupted scan returns once its
+    // work has stopped, having told the outcomes it had.
     ScanSummary Run(ScanListener& listener);
 
     // From any thread: cancels the statements under way and ends the scan.
@@ -108,23 +121,31 @@ public:
 
 private:
     struct Worker;
+    struct Listing;
+    // Columns of one table of one database, probed together (or one by one).
+    struct Piece {
+        std::size_t source = 0;
+        std::vector<std::size_t> columns;
+    };
 
-    Query& QueryOf(Worker& worker);
-    template <typename Work>
-    void OnEveryConnection(std::size_t itemCount, Work work);
-    void ListColumns(Query& query);
+    Query& QueryOf(Worker& worker, std::size_t source);
+    template <typename Ready, typename Work>
+    void OnEveryConnection(std::size_t itemCount, Ready ready, Work work);
+    void ListEveryDatabase();
+    Listing ListColumns(Query& query, std::size_t source) const;
+    void ProbeEverything();
     void ProbeColumns(Query& query, const std::vector<std::size_t>& columns);
     void ProbeTable(Query& query, const std::vector<std::size_t>& columns);
     void ProbeColumn(Query& query, ColumnOutcome& outcome);
     void Report(ColumnOutcome outcome);
 
-    QueryMaker m_makeQuery;
+    std::vector<ScanSource> m_sources;
     ScanOptions m_options;
     ScanListener* m_listener = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
-    std::vector<ColumnOutcome> m_columns; // each as it stands before its probe
+    std::vector<ColumnOutcome> m_columns; // of every database, each as it stands before its probe
     std::vector<ProbeTarget> m_targets;   // of each column
-    std::vector<std::vector<std::size_t>> m_work; // a column each, or columns of one table
+    std::vector<Piece> m_work;            // a column each, or columns of one table
 
     std::mutex m_queriesMutex; // the queries, against Interrupt
     std::atomic<bool> m_interrupted{false};

@@ -221,21 +221,25 @@ TEST(WholeServer, EveryDatabaseAndSourceIsSearchedAndNamedInItsLines)
          {"fixture:" + fixtureFailures[0], "fixture:" + fixtureFailures[1], "plain:Notes.[Body]"}, ""},
         {{"-d", "tabuscan-plain", "--database", "plain", "--database", "nosuch"}, 2, {"plain:Notes.[Body]"},
          "tabuscan-cli: nosuch: [ma-3.1.15]Access denied for user 'tabuscan'@'127.0.0.1' to database 'nosuch'\n"},
-        {{"-d", "tabuscan-plain", "-d", "tabuscan-čeština", "--jobs", "2"}, 0,
+        {{"-d", "tabuscan-plain", "-d", "tabuscan-čeština"}, 0,
          {"tabuscan-plain:Notes.[Body]", "tabuscan-čeština:Notes.[Body]"}, ""},
         {{"-d", "tabuscan-plain", "-d", "tabuscan-test", "--database", "plain"}, 0,
          {"tabuscan-plain/plain:Notes.[Body]", "tabuscan-test/plain:Notes.[Body]"}, ""},
         {{"-d", "tabuscan-plain", "--database", "fixture"}, 2, {fixtureFailures[0], fixtureFailures[1]}, ""},
     };
-    for (const auto& r : rows) {
-        std::vector<std::string> arguments = {"-q", "-U", test::kLogin};
-        arguments.insert(arguments.end(), r.options.begin(), r.options.end());
-        arguments.push_back("hello");
-        const Finished finished = RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", test::kPassword}});
-        EXPECT_EQ(finished.status, r.status) << testing::PrintToString(r.options);
-        EXPECT_EQ(Lines(finished.out), r.lines) << testing::PrintToString(r.options);
-        EXPECT_EQ(finished.err, r.err) << testing::PrintToString(r.options);
-    }
+    // The connections serve every database at once; the lines keep the order of the databases.
+    for (const auto& r : rows)
+        for (const auto& way : kWays) {
+            std::vector<std::string> arguments = {"-q", "-U", test::kLogin};
+            arguments.insert(arguments.end(), r.options.begin(), r.options.end());
+            arguments.insert(arguments.end(), way.begin(), way.end());
+            arguments.push_back("hello");
+            const Finished finished = RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", test::kPassword}});
+            const std::string what = testing::PrintToString(arguments);
+            EXPECT_EQ(finished.status, r.status) << what;
+            EXPECT_EQ(Lines(finished.out), r.lines) << what;
+            EXPECT_EQ(finished.err, r.err) << what;
+        }
     const Finished json = RunToEnd(kCli, {"-q", "-U", test::kLogin, "-d", "tabuscan-plain", "--database", "plain",
                                           "--database", "nosuch", "--format", "json", "hello"},
                                    {{"TABUSCAN_PASSWORD", test::kPassword}});

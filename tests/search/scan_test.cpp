@@ -1,11 +1,14 @@
 #include "connection/odbc_query.h"
+#include "search/errors.h"
 #include "search/scan.h"
 #include "search/statements.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -17,19 +20,32 @@
 namespace tabuscan {
 namespace {
 
-// The texts of the statements that a scan's queries opened, from every connection.
+// The texts of the statements that a scan's queries opened, from every
+// connection; how many queries lived at most at once; a hook before each opens.
 struct Recorded {
     std::mutex mutex;
     std::vector<std::string> statements;
+    int living = 0;
+    int mostLiving = 0;
+    std::function<void(const std::string& dataSource, const std::string& statement)> beforeOpen;
 };
 
 // A query of the test server that records each statement it opens.
 class RecordingQuery final : public Query {
 public:
     RecordingQuery(const std::string& dataSource, Recorded& recorded)
-        : m_query("ADOQuery1", test::ConnectionStringTo(dataSource)), m_recorded(recorded)
+        : m_query("ADOQuery1", test::ConnectionStringTo(dataSource)), m_recorded(recorded), m_dataSource(dataSource)
     {
+        const std::lock_guard lock(m_recorded.mutex);
+        m_recorded.mostLiving = std::max(m_recorded.mostLiving, ++m_recorded.living);
     }
+    ~RecordingQuery() override
+    {
+        const std::lock_guard lock(m_recorded.mutex);
+        --m_recorded.living;
+    }
+    RecordingQuery(const RecordingQuery&) = delete;
+    RecordingQuery& operator=(const RecordingQuery&) = delete;
     void ClearStatement() override
     {
         m_query.ClearStatement();
@@ -42,6 +58,8 @@ public:
     }
     void Open(RowsWanted rows) override
     {
+        if (m_recorded.beforeOpen)
+            m_recorded.beforeOpen(m_dataSource, m_text);
         {
             const std::lock_guard lock(m_recorded.mutex);
             m_recorded.statements.push_back(m_text);
@@ -63,6 +81,7 @@ public:
 private:
     OdbcQuery m_query;
     Recorded& m_recorded;
+    std::string m_dataSource;
     std::string m_text;
 };
 
@@ -79,9 +98,14 @@ public:
     }
     void ConnectionFailed(const std::string&) override {}
     void TablesNotReached(const std::string&, const std::vector<std::string>&) override {}
+    void SourceFailed(const std::string& source, const std::string& message) override
+    {
+        failedSources.push_back(source + ": " + message);
+    }
 
     std::function<void(const ColumnOutcome&)> onColumn;
     std::vector<ColumnOutcome> told;
+    std::vector<std::string> failedSources;
 };
 
 QueryMaker QueriesOf(const std::string& dataSource)
@@ -118,6 +142,73 @@ TEST(Scan, ATableStatementNamesAtMostAHundredColumns)
         EXPECT_EQ(matched, (std::vector<std::string>{"Wide.[c001]", "Wide.[c101]", "Wide.[c250]"})) << jobs << " jobs";
         EXPECT_EQ(summary.errors, 0u);
     }
+}
+
+// What a scan told of each column, with the database it named.
+std::vector<std::string> Told(const Outcomes& outcomes)
+{
+    std::vector<std::string> told;
+    for (const auto& outcome : outcomes.told)
+        told.push_back(outcome.source + ":" + outcome.columnRef + (outcome.matched ? " matched" : "")
+                       + outcome.error.value_or(""));
+    return told;
+}
+
+TEST(Scan, TheConnectionsServeEveryDatabaseAtOnceHoldingOneConnectionEach)
+{
+    const std::string first = "tabuscan-plain";
+    const std::string second = test::kFixtureSource;
+    for (const Strategy strategy : {Strategy::Column, Strategy::Table}) {
+        // Searched alone, each database tells these.
+        std::vector<std::string> expected;
+        for (const auto& dataSource : {first, second}) {
+            Scan alone(QueriesOf(dataSource), ScanOptions{"e", strategy, 1, true});
+            Outcomes outcomes;
+            alone.Run(outcomes);
+            for (const auto& line : Told(outcomes))
+                expected.push_back(dataSource + line);
+        }
+
+        // The first probe of the first database is held until a probe of the
+        // second has begun: a database after another, it would wait in vain.
+        Recorded recorded;
+        std::condition_variable secondBegun;
+        bool secondProbed = false;
+        bool firstHeld = false;
+        bool waitedInVain = false;
+        recorded.beforeOpen = [&](const std::string& dataSource, const std::string& statement) {
+            if (statement.find("sys.") != std::string::npos)
+                return; // a listing
+            std::unique_lock lock(recorded.mutex);
+            if (dataSource == second) {
+                secondProbed = true;
+                secondBegun.notify_all();
+            } else if (!firstHeld) {
+                firstHeld = true;
+                waitedInVain = !secondBegun.wait_for(lock, std::chrono::seconds(10), [&] { return secondProbed; });
+            }
+        };
+        std::vector<ScanSource> sources;
+        for (const auto& dataSource : {first, std::string("tabuscan-nosuch"), second})
+            sources.push_back({[&recorded, dataSource] { return std::make_unique<RecordingQuery>(dataSource, recorded); },
+                               dataSource});
+        Scan scan(std::move(sources), ScanOptions{"e", strategy, 2, true});
+        Outcomes outcomes;
+        const ScanSummary summary = scan.Run(outcomes);
+
+        EXPECT_TRUE(firstHeld);
+        EXPECT_FALSE(waitedInVain) << "the second database waited for the first";
+        EXPECT_LE(recorded.mostLiving, 2) << "more connections than jobs";
+        EXPECT_EQ(Told(outcomes), expected) << "in the order of the databases";
+        ASSERT_EQ(outcomes.failedSources.size(), 1u);
+        EXPECT_TRUE(outcomes.failedSources[0].starts_with("tabuscan-nosuch: ")) << outcomes.failedSources[0];
+        EXPECT_EQ(summary.failedSources, 1u);
+        EXPECT_EQ(summary.columns, expected.size());
+    }
+    // A scan of one database fails with its listing.
+    Scan alone(QueriesOf("tabuscan-nosuch"), ScanOptions{"e"});
+    Outcomes outcomes;
+    EXPECT_THROW(alone.Run(outcomes), Error);
 }
 
 TEST(Scan, AnInterruptBetweenTwoStatementsEndsTheScanAsInterrupted)
