@@ -10,13 +10,17 @@ std::string CatalogStatement(const ListingScope& scope)
     // object_id of each bare name once: DISTINCT (sys.tables has no two rows
     // alike) keeps a server from merging the derived table and calling it once
     // per column, as MariaDB did, whose object_id on the test server is a query.
+    // Tables by object id, the order SQL Server keeps sys.tables in and the
+    // window's unordered list most often comes in (on the test server the id is
+    // the name, the order its stand-in lists in); columns by position, as the
+    // window's column lists come.
     if (!scope.allSchemas)
         return "select s.name as schema_name, t.name as table_name, c.name as column_name, "
                "case when t.reached_id = t.object_id then 1 else 0 end as reached "
                "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
                "join sys.schemas s on s.schema_id = t.schema_id "
                "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
-               "order by t.name, t.object_id, c.colid";
+               "order by t.object_id, c.colid";
     // The names of INFORMATION_SCHEMA are nvarchar where a T-SQL engine sends
     // those of sys.tables in a code page, letters outside it lost; its tables
     // view does so too, its columns view does not: column_table_name is the

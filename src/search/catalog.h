@@ -28,7 +28,7 @@ struct ListingScope {
 //   from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t
 //   join sys.schemas s on s.schema_id = t.schema_id
 //   left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null
-//   order by t.name, t.object_id, c.colid
+//   order by t.object_id, c.colid
 // For every schema, from INFORMATION_SCHEMA.TABLES and .COLUMNS, with a column
 // column_table_name: the table's name again, from the columns' view, NULL
 // where column_name is.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 namespace tabuscan {
@@ -110,27 +111,49 @@ TEST(WholeServer, OnATsqlServerEverySchemaViewAndNameIsSearched)
         ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
 }
 
+// The lines of each table, in their order, by the table's name.
+std::map<std::string, std::vector<std::string>> ByTable(const std::vector<std::string>& lines)
+{
+    std::map<std::string, std::vector<std::string>> tables;
+    for (const auto& line : lines)
+        tables[line.substr(0, line.find(".["))].push_back(line);
+    return tables;
+}
+
 TEST(WholeServer, WithoutAllSchemasTheWindowsColumnsAreSearchedAndTheTablesLeftOutAreNamed)
 {
     REQUIRE_TSQL_SERVER(server);
-    OdbcQuery query("ADOQuery1", server->ConnectionStringTo("tabuscan_sales"));
-    test::LineView window("needle");
-    RunSearch(query, window);
     // The engine sends the window the name Účet in a code page, as "Ú?et",
     // whose column list is empty: the window loses the table without a word.
     // The listing's object_id reads the name whole and lists its column, whose
     // probe, named as the window would, fails: the loss is told.
-    std::multiset<std::string> expected(window.lines.begin(), window.lines.end());
-    expected.insert("Ú?et.[?]********* Chyba:[FreeTDS][SQL Server]relation \"Ú?et\" does not exist");
-    for (const auto& way : kWays) {
-        const Finished finished = SearchTsql(*server, "tabuscan_sales", way, "needle");
-        const auto lines = Lines(finished.out);
-        // The window lists sys.tables as the server keeps them; the listing, by name.
-        EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << testing::PrintToString(way);
-        EXPECT_NE(finished.err.find("tabuscan-cli: tables not searched, as their bare names do not reach them "
-                                    "(--all-schemas searches every schema): 2 of them: [Sales].[customer], "),
-                  std::string::npos)
-            << finished.err;
+    const std::string lost =
+        "Ú?et.[?]********* Chyba:[FreeTDS][SQL Server]relation \"Ú?et\" does not exist";
+    const struct {
+        std::string database, text;
+        std::vector<std::string> lostByTheWindow;
+        std::string told;
+    } cases[] = {
+        {"tabuscan_sales", "needle", {lost},
+         "tabuscan-cli: tables not searched, as their bare names do not reach them "
+         "(--all-schemas searches every schema): 2 of them: [Sales].[customer], "},
+        {"tabuscan_other", "pin", {}, ""},
+    };
+    for (const auto& c : cases) {
+        OdbcQuery query("ADOQuery1", server->ConnectionStringTo(c.database));
+        test::LineView window(c.text);
+        RunSearch(query, window);
+        ASSERT_FALSE(window.lines.empty()) << c.database;
+        std::vector<std::string> expected = window.lines;
+        expected.insert(expected.end(), c.lostByTheWindow.begin(), c.lostByTheWindow.end());
+        for (const auto& way : kWays) {
+            const Finished finished = SearchTsql(*server, c.database, way, c.text);
+            // The window lists sys.tables as this engine stores them, the
+            // listing by object id: the tables may come in another order, the
+            // columns of each come in the window's.
+            EXPECT_EQ(ByTable(Lines(finished.out)), ByTable(expected)) << c.database << testing::PrintToString(way);
+            EXPECT_NE(finished.err.find(c.told), std::string::npos) << finished.err;
+        }
     }
 }
 

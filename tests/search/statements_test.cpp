@@ -206,7 +206,7 @@ TEST(Catalog, StatementsByteForByte)
               "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
               "join sys.schemas s on s.schema_id = t.schema_id "
               "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
-              "order by t.name, t.object_id, c.colid");
+              "order by t.object_id, c.colid");
     const std::string everySchema =
         "select t.TABLE_SCHEMA as schema_name, t.TABLE_NAME as table_name, "
         "c.TABLE_NAME as column_table_name, c.COLUMN_NAME as column_name from INFORMATION_SCHEMA.TABLES t left join INFORMATION_SCHEMA.COLUMNS c "
