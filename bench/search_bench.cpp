@@ -8,7 +8,8 @@
 // their spread, the CPU time of the child, of the server and of the rest of the
 // machine, the peak memory, and the ratios to the first variant.
 //
-//   search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] {--data-source DSN | --text TEXT | VARIANT}...
+//   search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] [--statement-timeout SECONDS]
+//                {--data-source DSN | --text TEXT | VARIANT}...
 //
 // A variant searches the data source and the text last named before it:
 //   column/JOBS, table/JOBS   tabuscan-cli --strategy column|table --jobs JOBS
@@ -16,7 +17,8 @@
 //   bare-one-row, bare        the bare loop, with and without the row limit
 //   listing                   the bare loop's listings alone, no probe (it writes no lines)
 //   catalog                   the command line's one catalog statement alone, in its place
-// The password is TABUSCAN_PASSWORD's, as for tabuscan-cli.
+// The password is TABUSCAN_PASSWORD's, as for tabuscan-cli; --statement-timeout
+// is tabuscan-cli's (the other variants wait as long as a statement takes).
 
 #include "connection/connection_string.h"
 #include "connection/odbc_query.h"
@@ -68,6 +70,7 @@ struct Plan {
     pid_t serverPid = 0; // the database server's, when it runs here: its CPU time is shown
     int repeats = 5;
     std::string title;
+    std::string statementTimeout = "30"; // tabuscan-cli's default
     std::vector<Variant> variants;
 };
 
@@ -171,11 +174,13 @@ void BareLoop(const Variant& v, const std::string& login)
 }
 
 // In the child, its standard output already in place; never returns.
-[[noreturn]] void RunInChild(const Variant& v, const std::string& login)
+[[noreturn]] void RunInChild(const Variant& v, const Plan& plan)
 {
+    const std::string& login = plan.login;
     if (v.kind == Kind::Cli) {
         const char* arguments[] = {TABUSCAN_CLI, "-q", "-d", v.dataSource.c_str(), "-U", login.c_str(),
-                                   "--strategy", v.strategy.c_str(), "--jobs", v.jobs.c_str(), "--",
+                                   "--strategy", v.strategy.c_str(), "--jobs", v.jobs.c_str(),
+                                   "--statement-timeout", plan.statementTimeout.c_str(), "--",
                                    v.text.c_str(), nullptr};
         execv(TABUSCAN_CLI, const_cast<char* const*>(arguments));
         std::perror(TABUSCAN_CLI);
@@ -245,7 +250,6 @@ double Seconds(const timeval& t)
 // The whole child, from fork to its end; its standard output kept or discarded.
 Measured RunVariant(const Variant& v, const Plan& plan, bool keepLines)
 {
-    const std::string& login = plan.login;
     int output[2] = {-1, -1};
     if (keepLines ? pipe(output) != 0 : (output[1] = open("/dev/null", O_WRONLY)) < 0)
         throw std::runtime_error(std::string("no output for the child: ") + std::strerror(errno));
@@ -261,7 +265,7 @@ Measured RunVariant(const Variant& v, const Plan& plan, bool keepLines)
         close(output[1]);
         if (output[0] >= 0)
             close(output[0]);
-        RunInChild(v, login);
+        RunInChild(v, plan);
     }
     close(output[1]);
     Measured measured;
@@ -467,6 +471,8 @@ Plan ParsePlan(int argc, char** argv)
             plan.repeats = std::max(1, std::atoi(value().c_str()));
         else if (argument == "--title")
             plan.title = value();
+        else if (argument == "--statement-timeout")
+            plan.statementTimeout = value();
         else if (argument == "--data-source")
             dataSource = value();
         else if (argument == "--text")
@@ -490,7 +496,7 @@ int main(int argc, char** argv)
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr,
                      "search_bench: %s\nusage: search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] "
-                     "{--data-source DSN | --text TEXT | VARIANT}...\n"
+                     "[--statement-timeout SECONDS] {--data-source DSN | --text TEXT | VARIANT}...\n"
                      "VARIANT: column/JOBS, table/JOBS, runsearch, bare, bare-one-row, listing, catalog\n",
                      e.what());
         return 2;
