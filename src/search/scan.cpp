@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
+#include <optional>
 #include <thread>
 #include <utility>
 
 namespace tabuscan {
 
 struct Scan::Worker {
+    // All three under m_queriesMutex: other workers read them to choose their work.
     std::unique_ptr<Query> query; // of the database it last worked in, made when first needed
     std::size_t source = 0;       // that database
     bool retired = false;         // its connection could not connect
@@ -108,9 +111,37 @@ void Scan::Interrupt() noexcept
 }
 
 template <typename Ready, typename Work>
-void Scan::OnEveryConnection(std::size_t itemCount, Ready ready, Work work)
+void Scan::OnEveryConnection(const std::vector<std::size_t>& sourceStarts, Ready ready, Work work)
 {
-    std::atomic<std::size_t> nextItem{0};
+    // The items of database s are sourceStarts[s] up to sourceStarts[s + 1].
+    // A worker stays with the database it is connected to while that has
+    // items left, then moves to one that no other worker serves, and only
+    // then helps another: a connection is made on a move alone.
+    std::vector<std::size_t> nextOf(sourceStarts.begin(), sourceStarts.end() - 1);
+    const auto hasItems = [&](std::size_t source) { return nextOf[source] < sourceStarts[source + 1]; };
+    const auto sourceFor = [&](const Worker& worker) -> std::optional<std::size_t> { // m_queriesMutex held
+        if (worker.query && hasItems(worker.source))
+            return worker.source;
+        std::optional<std::size_t> served;
+        for (std::size_t source = 0; source < nextOf.size(); ++source) {
+            if (!hasItems(source))
+                continue;
+            if (std::none_of(m_workers.begin(), m_workers.end(), [&](const auto& other) {
+                    return other.get() != &worker && other->query && !other->retired && other->source == source;
+                }))
+                return source;
+            if (!served)
+                served = source;
+        }
+        return served;
+    };
+    const auto next = [&](const Worker& worker, bool take) -> std::optional<std::size_t> {
+        const std::lock_guard lock(m_queriesMutex);
+        const auto source = sourceFor(worker);
+        if (!source)
+            return std::nullopt;
+        return take ? nextOf[*source]++ : nextOf[*source];
+    };
     std::atomic<bool> stop{false};
     std::mutex failureMutex;
     std::exception_ptr failure;
@@ -120,13 +151,13 @@ void Scan::OnEveryConnection(std::size_t itemCount, Ready ready, Work work)
     const auto serve = [&](Worker& worker) {
         try {
             while (!stop && !m_interrupted) {
-                const std::size_t coming = nextItem;
-                if (coming >= itemCount || !ready(worker, coming))
+                const auto coming = next(worker, false);
+                if (!coming || !ready(worker, *coming))
                     return;
-                const std::size_t item = nextItem++;
-                if (item >= itemCount)
+                const auto item = next(worker, true);
+                if (!item)
                     return;
-                work(worker, item);
+                work(worker, *item);
             }
         } catch (...) {
             const std::lock_guard lock(failureMutex);
@@ -150,8 +181,10 @@ void Scan::OnEveryConnection(std::size_t itemCount, Ready ready, Work work)
 void Scan::ListEveryDatabase()
 {
     std::vector<Listing> listings(m_sources.size());
+    std::vector<std::size_t> oneEach(m_sources.size() + 1);
+    std::iota(oneEach.begin(), oneEach.end(), std::size_t{0});
     OnEveryConnection(
-        m_sources.size(), [](Worker&, std::size_t) { return true; },
+        oneEach, [](Worker&, std::size_t) { return true; },
         [&](Worker& worker, std::size_t source) {
             try {
                 listings[source] = ListColumns(QueryOf(worker, source), source);
@@ -208,14 +241,23 @@ void Scan::ProbeEverything()
             }
             if (others <= 1)
                 return true;
-            worker.retired = true;
+            {
+                const std::lock_guard lock(m_queriesMutex);
+                worker.retired = true;
+            }
             const std::lock_guard lock(m_reportMutex);
             ++m_summary.failedConnections;
             m_listener->ConnectionFailed(e.what());
             return false;
         }
     };
-    OnEveryConnection(m_work.size(), connects, [&](Worker& worker, std::size_t piece) {
+    // The pieces come in the order of the databases.
+    std::vector<std::size_t> sourceStarts(m_sources.size() + 1, m_work.size());
+    for (std::size_t piece = m_work.size(); piece-- > 0;)
+        sourceStarts[m_work[piece].source] = piece;
+    for (std::size_t source = m_sources.size(); source-- > 0;)
+        sourceStarts[source] = std::min(sourceStarts[source], sourceStarts[source + 1]);
+    OnEveryConnection(sourceStarts, connects, [&](Worker& worker, std::size_t piece) {
         ProbeColumns(QueryOf(worker, m_work[piece].source), m_work[piece].columns);
     });
 }

@@ -130,7 +130,7 @@ private:
 
     Query& QueryOf(Worker& worker, std::size_t source);
     template <typename Ready, typename Work>
-    void OnEveryConnection(std::size_t itemCount, Ready ready, Work work);
+    void OnEveryConnection(const std::vector<std::size_t>& sourceStarts, Ready ready, Work work);
     void ListEveryDatabase();
     Listing ListColumns(Query& query, std::size_t source) const;
     void ProbeEverything();

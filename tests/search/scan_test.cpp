@@ -25,6 +25,7 @@ namespace {
 struct Recorded {
     std::mutex mutex;
     std::vector<std::string> statements;
+    int made = 0;
     int living = 0;
     int mostLiving = 0;
     std::function<void(const std::string& dataSource, const std::string& statement)> beforeOpen;
@@ -37,6 +38,7 @@ public:
         : m_query("ADOQuery1", test::ConnectionStringTo(dataSource)), m_recorded(recorded), m_dataSource(dataSource)
     {
         const std::lock_guard lock(m_recorded.mutex);
+        ++m_recorded.made;
         m_recorded.mostLiving = std::max(m_recorded.mostLiving, ++m_recorded.living);
     }
     ~RecordingQuery() override
@@ -209,6 +211,34 @@ TEST(Scan, TheConnectionsServeEveryDatabaseAtOnceHoldingOneConnectionEach)
     Scan alone(QueriesOf("tabuscan-nosuch"), ScanOptions{"e"});
     Outcomes outcomes;
     EXPECT_THROW(alone.Run(outcomes), Error);
+}
+
+TEST(Scan, AConnectionStaysWithItsDatabaseWhileThatHasWorkLeft)
+{
+    // Two connections, four databases of 4 and 10 tables, a probe per column:
+    // taken in the order of the databases, every probe of a database would
+    // have both connections move there, a dozen connections made; staying,
+    // each database is listed on one, probed on the one that listed it or
+    // moved to once, and each connection moves once more at most to help the
+    // other at the end.
+    Recorded recorded;
+    std::vector<ScanSource> sources;
+    for (const std::string& dataSource :
+         {std::string("tabuscan-plain"), test::kFixtureSource, std::string("tabuscan-plain"), test::kFixtureSource})
+        sources.push_back({[&recorded, dataSource] { return std::make_unique<RecordingQuery>(dataSource, recorded); },
+                           std::to_string(sources.size()) + dataSource});
+    const std::size_t databases = sources.size();
+    const int jobs = 2;
+    Scan scan(std::move(sources), ScanOptions{"e", Strategy::Column, jobs, true});
+    Outcomes outcomes;
+    const ScanSummary summary = scan.Run(outcomes);
+    EXPECT_EQ(outcomes.told.size(), summary.columns);
+    EXPECT_EQ(summary.failedSources, 0u);
+    EXPECT_TRUE(std::is_sorted(outcomes.told.begin(), outcomes.told.end(),
+                               [](const auto& a, const auto& b) { return a.source < b.source; }))
+        << "in the order of the databases";
+    EXPECT_LE(recorded.made, static_cast<int>(databases) + 2 * jobs);
+    EXPECT_LE(recorded.mostLiving, jobs);
 }
 
 TEST(Scan, AnInterruptBetweenTwoStatementsEndsTheScanAsInterrupted)
