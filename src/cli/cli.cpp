@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/password.h"
 #include "connection/connection_string.h"
+#include "connection/connection_thread.h"
 #include "connection/odbc_query.h"
 #include "search/errors.h"
 #include "search/scan.h"
@@ -18,10 +19,10 @@
 #include <cctype>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -71,52 +72,37 @@ int Search(const Options& options, const std::string& password)
     settings.loginTimeout = std::chrono::seconds(options.loginTimeoutSeconds);
     if (options.readUncommitted)
         settings.isolation = SQL_TXN_READ_UNCOMMITTED;
-    // The scan under way, for the interrupt; one that comes before the scan ends it at once.
-    std::mutex scanMutex;
-    Scan* running = nullptr;
-    bool interrupted = false;
-    const InterruptWatch interrupts([&] {
-        const std::lock_guard lock(scanMutex);
-        interrupted = true;
-        if (running)
-            running->Interrupt();
-    });
+    WorkUnderWay underWay;
+    const InterruptWatch interrupts([&underWay] { underWay.Interrupt(); });
 
     ResultWriter writer(options.format, !options.quiet && IsInteractiveTerminal(stderr)
                                             ? std::make_unique<ProgressLine>(stderr)
                                             : nullptr);
     const auto start = std::chrono::steady_clock::now();
     std::size_t failedDatabases = 0;
-    const auto targets = SearchTargets(options, password, settings, [&](const std::string& message) {
-        writer.TellDatabaseFailure(message);
-        ++failedDatabases;
-    });
-    std::vector<ScanSource> sources;
-    for (const auto& target : targets)
-        // The query's name makes its own messages those the window writes.
-        sources.push_back({[&settings, connectionString = target.connectionString] {
-                               return std::make_unique<OdbcQuery>("ADOQuery1", connectionString, settings);
-                           },
-                           target.label});
-    Scan scan(std::move(sources), ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
-                                              options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern,
-                                              options.scope, options.filter, options.figures});
-    {
-        const std::lock_guard lock(scanMutex);
-        running = &scan;
-        if (interrupted)
-            scan.Interrupt();
-    }
     ScanSummary summary;
     std::optional<std::string> failure;
     try {
+        const auto targets = SearchTargets(options, password, settings, underWay, [&](const std::string& message) {
+            writer.TellDatabaseFailure(message);
+            ++failedDatabases;
+        });
+        std::vector<ScanSource> sources;
+        for (const auto& target : targets)
+            // The query's name makes its own messages those the window writes.
+            sources.push_back({[&settings, connectionString = target.connectionString] {
+                                   return std::make_unique<OdbcQuery>("ADOQuery1", connectionString, settings);
+                               },
+                               target.label});
+        Scan scan(std::move(sources), ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
+                                                  options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern,
+                                                  options.scope, options.filter, options.figures});
+        const auto scanning = underWay.Begin([&scan] { scan.Interrupt(); });
         summary = scan.Run(writer);
+    } catch (const Interrupted&) {
+        summary.interrupted = true; // while a server's databases were listed
     } catch (const std::exception& e) {
         failure = e.what();
-    }
-    {
-        const std::lock_guard lock(scanMutex);
-        running = nullptr;
     }
     if (failure) {
         writer.TellFailure(*failure);
@@ -164,11 +150,18 @@ int RunCommandLine(int argc, const char* const* argv)
     const int* parseStatus = std::get_if<int>(&parsed);
     const int status = parseStatus ? *parseStatus : Run(std::get<Options>(parsed));
     // What was found (or the help) and could not be written is a failure.
+    int ending = status;
     if (const int error = StandardOutputError()) {
         TellError(Fill(Tr("cannot write standard output: %1"), {std::strerror(error)}));
-        return kFailed;
+        ending = kFailed;
     }
-    return status;
+    // A driver call walked away from may still run on its thread: the process
+    // ends without the exit handlers that would free what that call uses.
+    if (ConnectionThread::ThreadsStillRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(ending);
+    }
+    return ending;
 }
 
 } // namespace tabuscan::cli

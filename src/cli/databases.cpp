@@ -4,6 +4,7 @@
 
 #include "connection/connection_string.h"
 #include "search/catalog.h"
+#include "search/errors.h"
 #include "search/listing.h"
 
 #include <exception>
@@ -16,9 +17,10 @@ struct Source {
     std::string name;
 };
 
-std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& settings)
+std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& settings, WorkUnderWay& underWay)
 {
     OdbcQuery query("ADOQuery1", source.connectionString, settings);
+    const auto listing = underWay.Begin([&query] { query.Interrupt(); });
     std::vector<std::string> names;
     ForEachName(query, DatabaseListStatement(), [] {}, [&](std::string name) { names.push_back(std::move(name)); });
     query.Close();
@@ -28,7 +30,7 @@ std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& 
 } // namespace
 
 std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password,
-                                        const QuerySettings& settings,
+                                        const QuerySettings& settings, WorkUnderWay& underWay,
                                         const std::function<void(const std::string&)>& tell)
 {
     std::vector<Source> sources;
@@ -42,7 +44,9 @@ std::vector<SearchTarget> SearchTargets(const Options& options, const std::strin
         std::vector<std::string> databases = options.databases;
         if (options.allDatabases) {
             try {
-                databases = DatabasesOf(source, settings);
+                databases = DatabasesOf(source, settings, underWay);
+            } catch (const Interrupted&) {
+                throw;
             } catch (const std::exception& e) {
                 tell(Fill(Tr("%1: cannot list its databases: %2"), {source.name, e.what()}));
                 continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/interrupts.h"
 #include "cli/options.h"
 #include "connection/odbc_query.h"
 
@@ -19,9 +20,10 @@ struct SearchTarget {
 // The data sources and connection strings of the options, each in every
 // database asked for: those --database names, or with --all-databases the
 // user databases the source's server lists, or else its own. A source whose
-// databases cannot be listed is told to `tell` and left out.
+// databases cannot be listed is told to `tell` and left out; an interrupt ends
+// the listing, which throws Interrupted.
 std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password,
-                                        const QuerySettings& settings,
+                                        const QuerySettings& settings, WorkUnderWay& underWay,
                                         const std::function<void(const std::string&)>& tell);
 
 } // namespace tabuscan::cli

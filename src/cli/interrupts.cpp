@@ -103,4 +103,27 @@ InterruptWatch::~InterruptWatch()
 
 #endif
 
+void WorkUnderWay::Interrupt() noexcept
+{
+    const std::lock_guard lock(m_mutex);
+    m_interrupted = true;
+    if (m_stop)
+        m_stop();
+}
+
+WorkUnderWay::Scope WorkUnderWay::Begin(std::function<void()> stop)
+{
+    const std::lock_guard lock(m_mutex);
+    m_stop = std::move(stop);
+    if (m_interrupted)
+        m_stop();
+    return Scope(*this);
+}
+
+WorkUnderWay::Scope::~Scope()
+{
+    const std::lock_guard lock(m_work.m_mutex);
+    m_work.m_stop = nullptr;
+}
+
 } // namespace tabuscan::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace tabuscan::cli {
@@ -23,6 +24,35 @@ private:
 #ifndef _WIN32
     std::thread m_thread;
 #endif
+};
+
+// The work under way that an interrupt ends: the listing of a server's
+// databases, then the scan. An interrupt that comes between two ends the next
+// as it begins.
+class WorkUnderWay {
+public:
+    // Stops the work under way, if any; from the interrupt watch.
+    void Interrupt() noexcept;
+
+    // While it lives, an interrupt calls the stop it was begun with.
+    class Scope {
+    public:
+        explicit Scope(WorkUnderWay& work) : m_work(work) {}
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        WorkUnderWay& m_work;
+    };
+    // stop must return at once (it runs on the watch's thread); it is called
+    // now when an interrupt has come already.
+    [[nodiscard]] Scope Begin(std::function<void()> stop);
+
+private:
+    std::mutex m_mutex;
+    bool m_interrupted = false;
+    std::function<void()> m_stop;
 };
 
 } // namespace tabuscan::cli

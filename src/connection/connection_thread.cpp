@@ -49,6 +49,19 @@ constexpr Clock::duration kCancelAgainAfter = std::chrono::milliseconds(200);
 // How long the destructor waits for the thread to close its connection.
 constexpr Clock::duration kCloseWait = std::chrono::seconds(1);
 
+// The threads of connections and cancels that run now, those walked away from included.
+std::atomic<int> g_threadsRunning{0};
+
+// A thread that is counted while it runs.
+std::thread CountedThread(std::function<void()> run)
+{
+    ++g_threadsRunning;
+    return std::thread([run = std::move(run)] {
+        run();
+        --g_threadsRunning;
+    });
+}
+
 std::string Seconds(std::chrono::seconds limit)
 {
     return std::to_string(limit.count()) + " s";
@@ -173,7 +186,7 @@ void ExecuteAndRead(State& state, const std::string& text, RowsWanted rows, std:
 
 ConnectionThread::ConnectionThread(std::shared_ptr<Waits> waits) : m_state(std::make_shared<State>(std::move(waits)))
 {
-    m_state->thread = std::thread([state = m_state] { Serve(state); });
+    m_state->thread = CountedThread([state = m_state] { Serve(state); });
 }
 
 ConnectionThread::~ConnectionThread()
@@ -206,6 +219,11 @@ bool ConnectionThread::Interrupted() const
 {
     const std::lock_guard lock(m_state->waits->mutex);
     return m_state->waits->interrupted;
+}
+
+bool ConnectionThread::ThreadsStillRunning()
+{
+    return g_threadsRunning > 0;
 }
 
 bool ConnectionThread::Lost() const
@@ -244,7 +262,9 @@ ConnectionThread::Ending ConnectionThread::Run(std::function<void()> errand, Clo
             cancelling = true;
             m_state->cancelRequested = true;
             if (m_state->cancelSafe)
-                std::thread(CancelWhileExecuting, m_state, m_state->errandNumber).detach();
+                CountedThread([state = m_state, errand = m_state->errandNumber] {
+                    CancelWhileExecuting(state, errand);
+                }).detach();
         }
         waits.changed.wait_until(lock, cancellable && !cancelling ? std::min(cancelAt, walkAwayAt) : walkAwayAt);
     }

@@ -76,6 +76,11 @@ public:
     // Whether a caller walked away from the thread: its connection is lost.
     bool Lost() const;
 
+    // Whether a thread of a connection or of a cancel still runs, as one that
+    // was walked away from may: a process that ends then must not run the
+    // libraries' exit handlers, which free what such a thread may still use.
+    static bool ThreadsStillRunning();
+
     struct State;
 
 private:

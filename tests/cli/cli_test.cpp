@@ -597,6 +597,28 @@ TEST(Cli, AnInterruptEndsTheProgramWithinAMomentWhenTheNetworkHasGoneSilent)
     }
 }
 
+// A server that accepts and never answers, while --all-databases lists its
+// databases: the interrupt ends the listing, and the run, within a moment.
+TEST(Cli, AnInterruptEndsTheListingOfAServersDatabasesWithinAMoment)
+{
+    test::LoopbackProxy network(test::LoopbackProxy::Mode::Silent);
+    const std::string server = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(network.Port()) + ";OPTION=2048";
+    test::ChildProcess cli(kCli, {"-c", server, "-U", test::kLogin, "--all-databases", "--format", "json", "e"},
+                           kPasswordInEnvironment);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (network.Accepted() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(network.Accepted(), 1) << "the listing's connection";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto interrupted = std::chrono::steady_clock::now();
+    cli.Signal(SIGINT);
+    const Finished finished = cli.Wait(std::chrono::seconds(30));
+    EXPECT_LE(std::chrono::steady_clock::now() - interrupted, std::chrono::milliseconds(2500));
+    EXPECT_EQ(finished.status, 130);
+    EXPECT_NE(finished.out.find("\"interrupted\":true"), std::string::npos) << finished.out;
+    EXPECT_EQ(finished.err, "") << "an interrupt is no failure of the listing";
+}
+
 // On a terminal, with the progress line and without it, text and JSON end.
 TEST(Cli, OnATerminalEveryFormatEnds)
 {
