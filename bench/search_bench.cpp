@@ -176,9 +176,8 @@ void BareLoop(const Variant& v, const std::string& login)
 // In the child, its standard output already in place; never returns.
 [[noreturn]] void RunInChild(const Variant& v, const Plan& plan)
 {
-    const std::string& login = plan.login;
     if (v.kind == Kind::Cli) {
-        const char* arguments[] = {TABUSCAN_CLI, "-q", "-d", v.dataSource.c_str(), "-U", login.c_str(),
+        const char* arguments[] = {TABUSCAN_CLI, "-q", "-d", v.dataSource.c_str(), "-U", plan.login.c_str(),
                                    "--strategy", v.strategy.c_str(), "--jobs", v.jobs.c_str(),
                                    "--statement-timeout", plan.statementTimeout.c_str(), "--",
                                    v.text.c_str(), nullptr};
@@ -188,9 +187,9 @@ void BareLoop(const Variant& v, const std::string& login)
     }
     try {
         if (v.kind == Kind::RunSearch)
-            OurRun(v, login);
+            OurRun(v, plan.login);
         else
-            BareLoop(v, login);
+            BareLoop(v, plan.login);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s failed: %s\n", v.label.c_str(), e.what());
         _exit(2);

@@ -23,7 +23,6 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <sstream>
 
 namespace tabuscan::cli {
@@ -81,7 +80,6 @@ int Search(const Options& options, const std::string& password)
     const auto start = std::chrono::steady_clock::now();
     std::size_t failedDatabases = 0;
     ScanSummary summary;
-    std::optional<std::string> failure;
     try {
         const auto targets = SearchTargets(options, password, settings, underWay, [&](const std::string& message) {
             writer.TellDatabaseFailure(message);
@@ -102,10 +100,7 @@ int Search(const Options& options, const std::string& password)
     } catch (const Interrupted&) {
         summary.interrupted = true; // while a server's databases were listed
     } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    if (failure) {
-        writer.TellFailure(*failure);
+        writer.TellFailure(e.what());
         return kFailed;
     }
     failedDatabases += summary.failedSources;

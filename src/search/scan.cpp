@@ -14,7 +14,7 @@
 namespace tabuscan {
 
 struct Scan::Worker {
-    // All three under m_queriesMutex: other workers read them to choose their work.
+    // Written under m_queriesMutex: other workers read them to choose their work.
     std::unique_ptr<Query> query; // of the database it last worked in, made when first needed
     std::size_t source = 0;       // that database
     bool retired = false;         // its connection could not connect
@@ -252,11 +252,12 @@ void Scan::ProbeEverything()
         }
     };
     // The pieces come in the order of the databases.
-    std::vector<std::size_t> sourceStarts(m_sources.size() + 1, m_work.size());
-    for (std::size_t piece = m_work.size(); piece-- > 0;)
-        sourceStarts[m_work[piece].source] = piece;
-    for (std::size_t source = m_sources.size(); source-- > 0;)
-        sourceStarts[source] = std::min(sourceStarts[source], sourceStarts[source + 1]);
+    std::vector<std::size_t> sourceStarts;
+    for (std::size_t source = 0; source <= m_sources.size(); ++source)
+        sourceStarts.push_back(static_cast<std::size_t>(
+            std::lower_bound(m_work.begin(), m_work.end(), source,
+                             [](const Piece& piece, std::size_t s) { return piece.source < s; })
+            - m_work.begin()));
     OnEveryConnection(sourceStarts, connects, [&](Worker& worker, std::size_t piece) {
         ProbeColumns(QueryOf(worker, m_work[piece].source), m_work[piece].columns);
     });
