@@ -12,8 +12,8 @@ std::string CatalogStatement(const ListingScope& scope)
     // per column, as MariaDB did, whose object_id on the test server is a query.
     // Tables by object id, the order SQL Server keeps sys.tables in and the
     // window's unordered list most often comes in (on the test server the id is
-    // the name, the order its stand-in lists in); columns by position, as the
-    // window's column lists come.
+    // the name, the order its stand-in lists in); columns by position, the
+    // order SQL Server keeps sys.syscolumns in.
     if (!scope.allSchemas)
         return "select s.name as schema_name, t.name as table_name, c.name as column_name, "
                "case when t.reached_id = t.object_id then 1 else 0 end as reached "

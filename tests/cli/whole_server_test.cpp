@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <map>
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace tabuscan {
@@ -111,13 +112,13 @@ TEST(WholeServer, OnATsqlServerEverySchemaViewAndNameIsSearched)
         ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
 }
 
-// The lines of each table, in their order, by the table's name.
-std::map<std::string, std::vector<std::string>> ByTable(const std::vector<std::string>& lines)
+// The lines of one table, in their order.
+std::vector<std::string> LinesOfTable(const std::vector<std::string>& lines, const std::string& table)
 {
-    std::map<std::string, std::vector<std::string>> tables;
-    for (const auto& line : lines)
-        tables[line.substr(0, line.find(".["))].push_back(line);
-    return tables;
+    std::vector<std::string> ofTable;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(ofTable),
+                 [&](const std::string& line) { return line.starts_with(table + ".["); });
+    return ofTable;
 }
 
 TEST(WholeServer, WithoutAllSchemasTheWindowsColumnsAreSearchedAndTheTablesLeftOutAreNamed)
@@ -133,25 +134,31 @@ TEST(WholeServer, WithoutAllSchemasTheWindowsColumnsAreSearchedAndTheTablesLeftO
         std::string database, text;
         std::vector<std::string> lostByTheWindow;
         std::string told;
+        std::string table;                      // whose lines come
+        std::vector<std::string> byColumnOrder; // in the order of its columns
     } cases[] = {
         {"tabuscan_sales", "needle", {lost},
          "tabuscan-cli: tables not searched, as their bare names do not reach them "
-         "(--all-schemas searches every schema): 2 of them: [Sales].[customer], "},
-        {"tabuscan_other", "pin", {}, ""},
+         "(--all-schemas searches every schema): 2 of them: [Sales].[customer], ",
+         "auditlog", {"auditlog.[body]"}},
+        {"tabuscan_other", "pin", {}, "", "wide", {"wide.[zeta]", "wide.[alpha]", "wide.[mid]"}},
     };
     for (const auto& c : cases) {
         OdbcQuery query("ADOQuery1", server->ConnectionStringTo(c.database));
         test::LineView window(c.text);
         RunSearch(query, window);
-        ASSERT_FALSE(window.lines.empty()) << c.database;
-        std::vector<std::string> expected = window.lines;
-        expected.insert(expected.end(), c.lostByTheWindow.begin(), c.lostByTheWindow.end());
+        std::multiset<std::string> expected(window.lines.begin(), window.lines.end());
+        expected.insert(c.lostByTheWindow.begin(), c.lostByTheWindow.end());
         for (const auto& way : kWays) {
             const Finished finished = SearchTsql(*server, c.database, way, c.text);
-            // The window lists sys.tables as this engine stores them, the
-            // listing by object id: the tables may come in another order, the
-            // columns of each come in the window's.
-            EXPECT_EQ(ByTable(Lines(finished.out)), ByTable(expected)) << c.database << testing::PrintToString(way);
+            const auto lines = Lines(finished.out);
+            const std::string what = c.database + testing::PrintToString(way);
+            // The engine sends the window both lists in no fixed order (its
+            // column list of dbo.Wide came zeta, alpha, mid after one load of
+            // the same script and mid, zeta, alpha after another); the listing
+            // gives the tables by object id and each one's columns by position.
+            EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected) << what;
+            EXPECT_EQ(LinesOfTable(lines, c.table), c.byColumnOrder) << what;
             EXPECT_NE(finished.err.find(c.told), std::string::npos) << finished.err;
         }
     }
