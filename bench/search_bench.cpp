@@ -23,7 +23,7 @@
 #include "connection/connection_string.h"
 #include "connection/odbc_query.h"
 #include "connection/utf16.h"
-#include "search/catalog.h"
+#include "scan/catalog.h"
 #include "search/search_run.h"
 #include "search/search_view.h"
 #include "search/statements.h"

@@ -1,6 +1,6 @@
 #include "app/data_source_combo_box.h"
 
-#include "search/errors.h"
+#include "common/errors.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -22,7 +22,7 @@ public:
     ~TForm1() override;
 
     // The query through which every statement goes.
-    tabuscan::OdbcQuery ADOQuery1{"ADOQuery1"};
+    tabuscan::OdbcQuery ADOQuery1{tabuscan::kQueryComponentName};
 
     // What a search run sees of the window.
     void SetProgressVisible(bool visible) override;

@@ -8,15 +8,16 @@
 #include "cli/interrupts.h"
 #include "cli/messages.h"
 #include "cli/options.h"
-#include "cli/output.h"
 #include "cli/password.h"
+#include "cli/result_writer.h"
+#include "cli/tell_error.h"
+#include "common/errors.h"
+#include "common/letter_case.h"
 #include "connection/connection_string.h"
 #include "connection/connection_thread.h"
 #include "connection/odbc_query.h"
-#include "search/errors.h"
-#include "search/scan.h"
+#include "scan/scan.h"
 
-#include <cctype>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -43,10 +44,8 @@ bool NamesALogin(const std::string& connectionString)
 {
     std::istringstream pairs(connectionString);
     for (std::string pair; std::getline(pairs, pair, ';');) {
-        std::string key = pair.substr(0, pair.find('='));
+        std::string key = AsciiLowered(pair.substr(0, pair.find('=')));
         std::erase(key, ' ');
-        for (char& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (key == "uid" || key == "trusted_connection" || key == "authentication")
             return true;
     }
@@ -87,9 +86,8 @@ int Search(const Options& options, const std::string& password)
         });
         std::vector<ScanSource> sources;
         for (const auto& target : targets)
-            // The query's name makes its own messages those the window writes.
             sources.push_back({[&settings, connectionString = target.connectionString] {
-                                   return std::make_unique<OdbcQuery>("ADOQuery1", connectionString, settings);
+                                   return std::make_unique<OdbcQuery>(kQueryComponentName, connectionString, settings);
                                },
                                target.label});
         Scan scan(std::move(sources), ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,

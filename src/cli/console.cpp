@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include "common/utf8.h"
+
 #include "cli/exit_status.h"
 
 #include <atomic>
@@ -107,5 +109,22 @@ bool IsInteractiveTerminal(std::FILE* stream)
 }
 
 #endif
+
+void WriteLine(std::FILE* stream, const std::string& line)
+{
+    WriteText(stream, line + "\n");
+}
+
+std::string ForTheTerminal(const std::string& text, std::size_t bytes)
+{
+    if (text.size() > bytes)
+        while (bytes > 0 && IsUtf8Continuation(text[bytes]))
+            --bytes;
+    std::string shown = text.substr(0, bytes);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return shown;
+}
 
 } // namespace tabuscan::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,13 @@ void WriteText(std::FILE* stream, const std::string& text);
 // The errno of the first write to standard output that failed (a full disk);
 // 0 while none has.
 int StandardOutputError();
+
+// The text and a line end.
+void WriteLine(std::FILE* stream, const std::string& line);
+
+// At most the bytes given, cut where a character begins, with control
+// characters shown as "?": a name from the server must not steer the terminal.
+std::string ForTheTerminal(const std::string& text, std::size_t bytes);
 
 // Whether the stream is a terminal that can redraw a line in place.
 bool IsInteractiveTerminal(std::FILE* stream);

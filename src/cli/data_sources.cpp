@@ -3,7 +3,8 @@
 #include "cli/messages.h"
 #include "connection/data_source_list.h"
 #include "connection/string_list.h"
-#include "search/errors.h"
+#include "common/errors.h"
+#include "common/letter_case.h"
 
 #include <algorithm>
 #include <numeric>
@@ -19,13 +20,6 @@ public:
     void Append(const std::string& text) override { names.push_back(text); }
     std::vector<std::string> names;
 };
-
-std::string Lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
 
 // Edits from one to the other: a byte put in, left out, changed, or two
 // neighbours swapped (optimal string alignment).
@@ -55,11 +49,11 @@ std::vector<std::string> DataSourceNames()
 
 std::vector<std::string> ClosestNames(const std::string& name, const std::vector<std::string>& names)
 {
-    const std::string wanted = Lowered(name);
+    const std::string wanted = AsciiLowered(name);
     const std::size_t slips = std::max<std::size_t>(2, wanted.size() / 3);
     std::vector<std::pair<std::size_t, std::string>> nearby;
     for (const auto& candidate : names) {
-        const std::string lowered = Lowered(candidate);
+        const std::string lowered = AsciiLowered(candidate);
         const std::size_t distance = EditDistance(wanted, lowered);
         const bool contains = !wanted.empty()
                               && (lowered.find(wanted) != std::string::npos || wanted.find(lowered) != std::string::npos);
@@ -75,8 +69,8 @@ std::vector<std::string> ClosestNames(const std::string& name, const std::vector
 
 void RequireDataSource(const std::string& name, const std::vector<std::string>& names)
 {
-    const std::string wanted = Lowered(name);
-    if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Lowered(n) == wanted; }))
+    const std::string wanted = AsciiLowered(name);
+    if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return AsciiLowered(n) == wanted; }))
         return;
     std::string message = Fill(Tr("no ODBC data source is named \"%1\""), {name}) + "\n";
     if (names.empty())

@@ -3,8 +3,8 @@
 #include "cli/messages.h"
 
 #include "connection/connection_string.h"
-#include "search/catalog.h"
-#include "search/errors.h"
+#include "scan/catalog.h"
+#include "common/errors.h"
 #include "search/listing.h"
 
 #include <exception>
@@ -19,7 +19,7 @@ struct Source {
 
 std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& settings, WorkUnderWay& underWay)
 {
-    OdbcQuery query("ADOQuery1", source.connectionString, settings);
+    OdbcQuery query(kQueryComponentName, source.connectionString, settings);
     const auto listing = underWay.Begin([&query] { query.Interrupt(); });
     std::vector<std::string> names;
     ForEachName(query, DatabaseListStatement(), [] {}, [&](std::string name) { names.push_back(std::move(name)); });

@@ -4,7 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/help.h"
 #include "cli/messages.h"
-#include "cli/output.h"
+#include "cli/tell_error.h"
 
 #include <CLI/CLI.hpp>
 

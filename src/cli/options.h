@@ -1,6 +1,7 @@
 #pragma once
 
-#include "search/scan.h"
+#include "cli/format.h"
+#include "scan/scan.h"
 
 #include <optional>
 #include <string>
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace tabuscan::cli {
-
-enum class Format { Text, Json };
 
 struct Options {
     std::vector<std::string> dataSources;

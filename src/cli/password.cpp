@@ -1,7 +1,7 @@
 #include "cli/password.h"
 
 #include "cli/messages.h"
-#include "search/errors.h"
+#include "common/errors.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "connection/connection_string.h"
 
-#include "search/errors.h"
-#include "search/quoting.h"
+#include "common/errors.h"
+#include "common/letter_case.h"
+#include "common/quoting.h"
 #include "search/query.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace tabuscan {
@@ -25,17 +25,9 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 bool IsOdbcProvider(std::string_view provider)
 {
-    const std::string name = Lower(provider);
+    const std::string name = AsciiLowered(provider);
     return name == "msdasql" || name == "msdasql.1";
 }
 
@@ -52,7 +44,7 @@ std::map<std::string, std::string> ReadPairs(std::string_view text)
             pos = semicolon == std::string_view::npos ? text.size() : semicolon + 1;
             continue;
         }
-        const std::string key = Lower(Trimmed(text.substr(pos, equals - pos)));
+        const std::string key = AsciiLowered(Trimmed(text.substr(pos, equals - pos)));
         pos = std::min(text.find_first_not_of(kBlanks, equals + 1), text.size());
         std::string value;
         if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {

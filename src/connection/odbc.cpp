@@ -1,7 +1,7 @@
 #include "connection/odbc.h"
 
 #include "connection/utf16.h"
-#include "search/quoting.h"
+#include "common/quoting.h"
 
 #include <algorithm>
 
@@ -203,11 +203,6 @@ Connection::~Connection()
 Statement::Statement(const Connection& connection)
     : m_handle(Allocate<SQL_HANDLE_STMT>(SQL_HANDLE_DBC, connection.get(), "SQLAllocHandle(SQL_HANDLE_STMT)"))
 {
-}
-
-void Statement::SetAttribute(SQLINTEGER attribute, SQLULEN value, const char* call)
-{
-    Check(SQLSetStmtAttrW(get(), attribute, reinterpret_cast<SQLPOINTER>(value), 0), SQL_HANDLE_STMT, get(), call);
 }
 
 bool Statement::TrySetAttribute(SQLINTEGER attribute, SQLULEN value) noexcept

@@ -9,7 +9,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "search/errors.h"
+#include "common/errors.h"
 
 #include <optional>
 #include <string>
@@ -123,7 +123,6 @@ public:
     explicit Statement(const Connection& connection);
     SQLHSTMT get() const noexcept { return m_handle.get(); }
 
-    void SetAttribute(SQLINTEGER attribute, SQLULEN value, const char* call);
     // True when the driver took the value as given: neither refused nor
     // changed to another (01S02). Failures are the caller's to weigh.
     bool TrySetAttribute(SQLINTEGER attribute, SQLULEN value) noexcept;

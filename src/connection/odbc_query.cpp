@@ -1,23 +1,12 @@
 #include "connection/odbc_query.h"
 
+#include "common/letter_case.h"
 #include "connection/odbc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace tabuscan {
-namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
-
-} // namespace
-
 OdbcQuery::OdbcQuery(std::string name, std::string connectionString, QuerySettings settings)
     : m_name(std::move(name)), m_connectionString(std::move(connectionString)), m_settings(settings)
 {
@@ -175,7 +164,7 @@ std::string OdbcQuery::FieldText(const std::string& fieldName) const
 {
     RequireActive();
     const auto found = std::find_if(m_columnNames.begin(), m_columnNames.end(),
-                                    [&](const std::string& name) { return SameNameIgnoringCase(name, fieldName); });
+                                    [&](const std::string& name) { return EqualIgnoringAsciiCase(name, fieldName); });
     if (found == m_columnNames.end())
         throw DatabaseError(m_name + ": Field '" + fieldName + "' not found");
     if (m_recordCount == 0)

@@ -13,6 +13,10 @@
 
 namespace tabuscan {
 
+// The window's query component is named so; the command line's queries take
+// its name, so that their own refusals read as the window's.
+inline const std::string kQueryComponentName = "ADOQuery1";
+
 // What every statement and connect of a query is given.
 struct QuerySettings {
     std::chrono::seconds statementTimeout{30};

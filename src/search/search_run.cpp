@@ -1,6 +1,6 @@
 #include "search/search_run.h"
 
-#include "search/errors.h"
+#include "common/errors.h"
 #include "search/listing.h"
 #include "search/query.h"
 #include "search/search_view.h"

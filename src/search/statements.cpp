@@ -1,12 +1,12 @@
 #include "search/statements.h"
 
-#include "search/errors.h"
-#include "search/quoting.h"
-#include "search/utf8.h"
+#include "common/errors.h"
+#include "common/letter_case.h"
+#include "common/quoting.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace tabuscan {
 namespace {
@@ -15,45 +15,34 @@ constexpr std::string_view kColumnRefOpen = ".[";
 constexpr std::string_view kColumnRefClose = "]";
 constexpr std::string_view kErrorMarker = "********* Chyba:";
 
-// T-SQL reserved keywords, upper case and sorted for binary search: such a
+// T-SQL reserved keywords, lower case and sorted for binary search: such a
 // table name cannot stand bare.
 constexpr auto kReservedKeywords = std::to_array<std::string_view>({
-    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN",
-    "BETWEEN", "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT",
-    "CLOSE", "CLUSTERED", "COALESCE", "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT",
-    "CONTAINS", "CONTAINSTABLE", "CONTINUE", "CONVERT", "CREATE", "CROSS", "CURRENT",
-    "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATABASE",
-    "DBCC", "DEALLOCATE", "DECLARE", "DEFAULT", "DELETE", "DENY", "DESC", "DISK", "DISTINCT",
-    "DISTRIBUTED", "DOUBLE", "DROP", "DUMP", "ELSE", "END", "ERRLVL", "ESCAPE", "EXCEPT", "EXEC",
-    "EXECUTE", "EXISTS", "EXIT", "EXTERNAL", "FETCH", "FILE", "FILLFACTOR", "FOR", "FOREIGN",
-    "FREETEXT", "FREETEXTTABLE", "FROM", "FULL", "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING",
-    "HOLDLOCK", "IDENTITY", "IDENTITYCOL", "IDENTITY_INSERT", "IF", "IN", "INDEX", "INNER",
-    "INSERT", "INTERSECT", "INTO", "IS", "JOIN", "KEY", "KILL", "LEFT", "LIKE", "LINENO", "LOAD",
-    "MERGE", "NATIONAL", "NOCHECK", "NONCLUSTERED", "NOT", "NULL", "NULLIF", "OF", "OFF",
-    "OFFSETS", "ON", "OPEN", "OPENDATASOURCE", "OPENQUERY", "OPENROWSET", "OPENXML", "OPTION",
-    "OR", "ORDER", "OUTER", "OVER", "PERCENT", "PIVOT", "PLAN", "PRECISION", "PRIMARY", "PRINT",
-    "PROC", "PROCEDURE", "PUBLIC", "RAISERROR", "READ", "READTEXT", "RECONFIGURE", "REFERENCES",
-    "REPLICATION", "RESTORE", "RESTRICT", "RETURN", "REVERT", "REVOKE", "RIGHT", "ROLLBACK",
-    "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA", "SECURITYAUDIT", "SELECT",
-    "SEMANTICKEYPHRASETABLE", "SEMANTICSIMILARITYDETAILSTABLE", "SEMANTICSIMILARITYTABLE",
-    "SESSION_USER", "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS", "SYSTEM_USER", "TABLE",
-    "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION", "TRIGGER", "TRUNCATE",
-    "TRY_CONVERT", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE", "USER",
-    "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "WITHIN",
-    "WRITETEXT",
+    "add", "all", "alter", "and", "any", "as", "asc", "authorization", "backup", "begin", "between", "break",
+    "browse", "bulk", "by", "cascade", "case", "check", "checkpoint", "close", "clustered", "coalesce", "collate",
+    "column", "commit", "compute", "constraint", "contains", "containstable", "continue", "convert", "create",
+    "cross", "current", "current_date", "current_time", "current_timestamp", "current_user", "cursor", "database",
+    "dbcc", "deallocate", "declare", "default", "delete", "deny", "desc", "disk", "distinct", "distributed",
+    "double", "drop", "dump", "else", "end", "errlvl", "escape", "except", "exec", "execute", "exists", "exit",
+    "external", "fetch", "file", "fillfactor", "for", "foreign", "freetext", "freetexttable", "from", "full",
+    "function", "goto", "grant", "group", "having", "holdlock", "identity", "identity_insert", "identitycol",
+    "if", "in", "index", "inner", "insert", "intersect", "into", "is", "join", "key", "kill", "left", "like",
+    "lineno", "load", "merge", "national", "nocheck", "nonclustered", "not", "null", "nullif", "of", "off",
+    "offsets", "on", "open", "opendatasource", "openquery", "openrowset", "openxml", "option", "or", "order",
+    "outer", "over", "percent", "pivot", "plan", "precision", "primary", "print", "proc", "procedure", "public",
+    "raiserror", "read", "readtext", "reconfigure", "references", "replication", "restore", "restrict", "return",
+    "revert", "revoke", "right", "rollback", "rowcount", "rowguidcol", "rule", "save", "schema", "securityaudit",
+    "select", "semantickeyphrasetable", "semanticsimilaritydetailstable", "semanticsimilaritytable",
+    "session_user", "set", "setuser", "shutdown", "some", "statistics", "system_user", "table", "tablesample",
+    "textsize", "then", "to", "top", "tran", "transaction", "trigger", "truncate", "try_convert", "tsequal",
+    "union", "unique", "unpivot", "update", "updatetext", "use", "user", "values", "varying", "view", "waitfor",
+    "when", "where", "while", "with", "within", "writetext"
 });
+static_assert(std::is_sorted(kReservedKeywords.begin(), kReservedKeywords.end()));
 
 bool IsReservedKeyword(std::string_view name)
 {
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return std::binary_search(kReservedKeywords.begin(), kReservedKeywords.end(), upper);
-}
-
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::binary_search(kReservedKeywords.begin(), kReservedKeywords.end(), AsciiLowered(name));
 }
 
 // Letters a bare name may hold: ASCII, and the Latin, Greek and Cyrillic letter
@@ -84,27 +73,6 @@ bool CanStandBare(std::string_view name)
     return true;
 }
 
-// A NUL ends the text on its way to the server with some drivers (MariaDB's
-// cuts the statement there), and no T-SQL literal can hold one in a form every
-// server reads alike: a value with a NUL is refused, never sent cut short.
-void RequireNoNul(std::string_view value, std::string_view what)
-{
-    if (value.find('\0') != std::string_view::npos)
-        throw Error(std::string(what) + " holds a NUL character, which no statement can carry");
-}
-
-// A string literal; non-ASCII text goes as a Unicode literal so that it does
-// not pass through the database's code page on its way to a Unicode column.
-std::string Literal(std::string_view text)
-{
-    return (IsAscii(text) ? "" : "N") + Enclosed(text, '\'', '\'');
-}
-
-std::string Bracketed(std::string_view name)
-{
-    return Enclosed(name, '[', ']');
-}
-
 // A table name as the probe writes it: each "."-separated part bare where a
 // bare name can hold it, else in brackets.
 std::string TableName(std::string_view dottedName)
@@ -113,7 +81,7 @@ std::string TableName(std::string_view dottedName)
     for (std::size_t start = 0;;) {
         const auto dot = dottedName.find('.', start);
         const auto part = dottedName.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        out += part.empty() || CanStandBare(part) ? std::string(part) : Bracketed(part);
+        out += part.empty() || CanStandBare(part) ? std::string(part) : BracketedName(part);
         if (dot == std::string_view::npos)
             return out;
         out += '.';
@@ -135,42 +103,8 @@ ProbeTarget ProbeTargetOf(std::string_view columnRef)
         throw Error("Not a column reference: " + std::string(columnRef));
     const auto columnStart = columnOpen + kColumnRefOpen.size();
     const auto column = columnRef.substr(columnStart, columnRef.size() - columnStart - kColumnRefClose.size());
-    return {TableName(columnRef.substr(0, columnOpen)) + "." + Bracketed(column), TableName(table)};
+    return {TableName(columnRef.substr(0, columnOpen)) + "." + BracketedName(column), TableName(table)};
 }
-
-namespace {
-
-// An escape clause, not brackets: SQL Server reads "[%]" as a class holding
-// "%", other servers as three characters. The clause also ends MariaDB's
-// reading of a backslash as LIKE's escape character.
-constexpr char kLikeEscape = '!';
-
-// " like '%S%'": as a pattern, the search text keeps the meaning LIKE gives
-// its characters; as a literal, each of them is escaped.
-std::string LikeSearchText(std::string_view searchText, TextMatch match)
-{
-    RequireNoNul(searchText, "The search text");
-    std::string pattern = "%";
-    for (const char c : searchText) {
-        if (match == TextMatch::Literal && (c == '%' || c == '_' || c == '[' || c == kLikeEscape))
-            pattern += kLikeEscape;
-        pattern += c;
-    }
-    pattern += "%";
-    if (match == TextMatch::Pattern)
-        return " like " + Literal(pattern);
-    return " like " + Literal(pattern) + " escape " + Literal(std::string(1, kLikeEscape));
-}
-
-// The first characters of a value, as a string of a type every aggregate takes
-// (max refuses text and ntext themselves).
-std::string CutValue(const std::string& qualified, std::size_t width)
-{
-    return "substring(" + qualified + ", 1, " + std::to_string(width) + ")";
-}
-
-
-} // namespace
 
 std::string TableListStatement()
 {
@@ -180,7 +114,8 @@ std::string TableListStatement()
 std::string ComposeColumnListStatement(std::string_view table)
 {
     RequireNoNul(table, "The table name");
-    return "select name from sys.syscolumns where collation is not null and (id = object_id(" + Literal(table) + "))";
+    return "select name from sys.syscolumns where collation is not null and (id = object_id(" + StringLiteral(table)
+           + "))";
 }
 
 std::string ComposeColumnRef(std::string_view table, std::string_view column)
@@ -198,65 +133,21 @@ std::string TableOfColumnRef(std::string_view columnRef)
     return dot == std::string_view::npos ? std::string() : std::string(columnRef.substr(0, dot));
 }
 
-std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText, TextMatch match)
+std::string ComposeLikePredicate(std::string_view qualifiedColumn, std::string_view searchText)
 {
-    return ComposeProbeStatement(ProbeTargetOf(columnRef), searchText, match);
+    RequireNoNul(searchText, "The search text");
+    return std::string(qualifiedColumn) + " like " + StringLiteral("%" + std::string(searchText) + "%");
 }
 
-std::string ComposeProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match)
+std::string ComposeSelectWhere(const ProbeTarget& target, std::string_view predicate)
 {
-    return "select " + target.qualified + " from " + target.table + " where " + target.qualified
-           + LikeSearchText(searchText, match);
+    return "select " + target.qualified + " from " + target.table + " where " + std::string(predicate);
 }
 
-std::string TableProbeFlag(std::size_t position)
+std::string ComposeProbeStatement(std::string_view columnRef, std::string_view searchText)
 {
-    return "f" + std::to_string(position + 1);
-}
-
-std::string TableProbeCount(std::size_t position)
-{
-    return "n" + std::to_string(position + 1);
-}
-
-std::string TableProbeValue(std::size_t position)
-{
-    return "v" + std::to_string(position + 1);
-}
-
-std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
-                                       TextMatch match, TableProbeFigures figures)
-{
-    if (targets.empty())
-        throw Error("A table probe needs a column");
-    const std::string like = LikeSearchText(searchText, match);
-    std::string statement = "select ";
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (targets[i].table != targets.front().table)
-            throw Error("Not of one table: " + targets.front().qualified + ", " + targets[i].qualified);
-        const std::string when = "case when " + targets[i].qualified + like;
-        statement += i == 0 ? "" : ", ";
-        statement += figures.count ? "sum(" + when + " then 1 else 0 end) as " + TableProbeCount(i)
-                                   : "max(" + when + " then 1 else 0 end) as " + TableProbeFlag(i);
-        if (figures.valueWidth > 0)
-            // The ELSE makes the value nvarchar: without it a T-SQL engine gave
-            // an nvarchar column's value in a code page, letters outside it lost.
-            statement += ", max(" + when + " then " + CutValue(targets[i].qualified, figures.valueWidth)
-                         + " else N'' end) as " + TableProbeValue(i);
-    }
-    return statement + " from " + targets.front().table;
-}
-
-std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match,
-                                          TableProbeFigures figures)
-{
-    std::string asked = figures.count ? "count(*) as n" : "";
-    if (figures.valueWidth > 0)
-        asked += (asked.empty() ? "max(" : ", max(") + CutValue(target.qualified, figures.valueWidth) + ") as v";
-    if (asked.empty())
-        throw Error("The figures of a column need a count or a value");
-    return "select " + asked + " from " + target.table + " where " + target.qualified
-           + LikeSearchText(searchText, match);
+    const ProbeTarget target = ProbeTargetOf(columnRef);
+    return ComposeSelectWhere(target, ComposeLikePredicate(target.qualified, searchText));
 }
 
 std::string ComposeErrorLine(std::string_view columnRef, std::string_view message)

@@ -1,7 +1,7 @@
 #include "connection/connection_string.h"
 #include "connection/odbc.h"
 #include "connection/odbc_query.h"
-#include "search/errors.h"
+#include "common/errors.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "search/scan.h"
+#include "scan/scan.h"
 
-#include "search/errors.h"
+#include "common/errors.h"
+#include "common/quoting.h"
 #include "search/listing.h"
-#include "search/statements.h"
 
 #include <algorithm>
 #include <exception>
@@ -358,7 +358,7 @@ void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
     const ProbeTarget& target = m_targets[outcome.index];
     const TableProbeFigures& figures = m_options.figures;
     try {
-        outcome.matched = WithOpenQuery(query, ComposeProbeStatement(target, m_options.searchText, m_options.match),
+        outcome.matched = WithOpenQuery(query, ComposeColumnProbeStatement(target, m_options.searchText, m_options.match),
                                         RowsWanted::AnyRow, [&] { return query.RecordCount() > 0; });
         if (!outcome.matched || (!figures.count && figures.valueWidth == 0))
             return;

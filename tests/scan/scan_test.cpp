@@ -1,6 +1,6 @@
 #include "connection/odbc_query.h"
-#include "search/errors.h"
-#include "search/scan.h"
+#include "common/errors.h"
+#include "scan/scan.h"
 #include "search/statements.h"
 #include "test_database.h"
 

@@ -1,7 +1,6 @@
-#include "search/catalog.h"
+#include "scan/catalog.h"
 
-#include "search/errors.h"
-#include "search/quoting.h"
+#include "common/quoting.h"
 
 namespace tabuscan {
 
@@ -34,13 +33,6 @@ std::string CatalogStatement(const ListingScope& scope)
            + (scope.views ? "in ('BASE TABLE', 'VIEW')" : "= 'BASE TABLE'")
            + " and t.TABLE_SCHEMA in (select name from sys.schemas) "
              "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
-}
-
-std::string QuotedName(std::string_view name)
-{
-    if (name.find('\0') != std::string_view::npos)
-        throw Error("The name holds a NUL character, which no statement can carry");
-    return name.find(']') == std::string_view::npos ? Enclosed(name, '[', ']') : Enclosed(name, '"', '"');
 }
 
 ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column)

@@ -1,7 +1,8 @@
-#include "cli/output.h"
+#include "cli/result_writer.h"
 
 #include "cli/console.h"
 #include "cli/messages.h"
+#include "cli/tell_error.h"
 #include "search/statements.h"
 
 #include <nlohmann/json.hpp>
@@ -17,25 +18,6 @@ using Json = nlohmann::ordered_json;
 std::string JsonLine(const Json& object)
 {
     return object.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-void Put(std::FILE* stream, const std::string& line)
-{
-    WriteText(stream, line + "\n");
-}
-
-// At most the bytes given, cut where a character begins, with control
-// characters shown as "?": a name from the server must not steer the terminal.
-std::string ForTheTerminal(const std::string& text, std::size_t bytes)
-{
-    if (text.size() > bytes)
-        while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
-            --bytes;
-    std::string shown = text.substr(0, bytes);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return shown;
 }
 
 // A value on one line, every character still told: control characters and the
@@ -74,92 +56,19 @@ std::string TextLine(const ColumnOutcome& outcome)
         line += "\t" + Visible(*outcome.value);
     return outcome.source.empty() ? line : outcome.source + ":" + line;
 }
-
 } // namespace
-
-ProgressLine::ProgressLine(std::FILE* terminal) : m_terminal(terminal), m_ticker([this] {
-    std::unique_lock lock(m_mutex);
-    while (!m_tick.wait_for(lock, std::chrono::seconds(1), [&] { return m_stopping; }))
-        DrawLocked();
-})
-{
-}
-
-ProgressLine::~ProgressLine()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_tick.notify_all();
-    }
-    m_ticker.join();
-    const std::lock_guard lock(m_mutex);
-    EraseLocked();
-}
-
-void ProgressLine::AddToTotal(std::size_t columns)
-{
-    const std::lock_guard lock(m_mutex);
-    m_total += columns;
-    DrawLocked();
-}
-
-void ProgressLine::SetTable(const std::string& table)
-{
-    const std::lock_guard lock(m_mutex);
-    m_table = table;
-    DrawLocked();
-}
-
-void ProgressLine::ColumnDone()
-{
-    const std::lock_guard lock(m_mutex);
-    ++m_done;
-    DrawLocked();
-}
-
-void ProgressLine::Write(std::FILE* stream, const std::string& text)
-{
-    const std::lock_guard lock(m_mutex);
-    EraseLocked();
-    Put(stream, text);
-    DrawLocked();
-}
-
-void ProgressLine::DrawLocked()
-{
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count();
-    char figures[96];
-    if (m_total == 0)
-        std::snprintf(figures, sizeof figures, Tr("listing tables and columns %lld:%02lld "),
-                      static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
-    else
-        std::snprintf(figures, sizeof figures, Tr("%zu/%zu columns %3zu%% %lld:%02lld "), m_done, m_total,
-                      m_done * 100 / m_total, static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
-    // The table name is the server's: written as text, never as a format.
-    WriteText(m_terminal, "\r\x1b[K" + std::string(figures) + ForTheTerminal(m_table, 40));
-    m_drawn = true;
-}
-
-void ProgressLine::EraseLocked()
-{
-    if (!m_drawn)
-        return;
-    WriteText(m_terminal, "\r\x1b[K");
-    m_drawn = false;
-}
 
 ResultWriter::ResultWriter(Format format, std::unique_ptr<ProgressLine> progress)
     : m_format(format), m_progress(std::move(progress))
 {
 }
 
-void ResultWriter::WriteLine(std::FILE* stream, const std::string& line)
+void ResultWriter::WriteBesideProgress(std::FILE* stream, const std::string& line)
 {
     if (m_progress)
         m_progress->Write(stream, line);
     else
-        Put(stream, line);
+        cli::WriteLine(stream, line);
 }
 
 void ResultWriter::ColumnsListed(std::size_t, std::size_t columns)
@@ -181,7 +90,7 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
     if (!outcome.matched && !outcome.error)
         return;
     if (m_format == Format::Text) {
-        WriteLine(stdout, TextLine(outcome));
+        WriteBesideProgress(stdout, TextLine(outcome));
         return;
     }
     Json line;
@@ -198,7 +107,7 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
         line["count"] = *outcome.count;
     if (outcome.value)
         line["value"] = *outcome.value;
-    WriteLine(stdout, JsonLine(line));
+    WriteBesideProgress(stdout, JsonLine(line));
 }
 
 void ResultWriter::TablesNotReached(const std::string& source, const std::vector<std::string>& tables)
@@ -249,16 +158,7 @@ void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDa
         figures["failedDatabases"] = failedDatabases;
     if (summary.interrupted)
         figures["interrupted"] = true;
-    WriteLine(stdout, JsonLine({{"summary", figures}}));
-}
-
-void TellError(const std::string& message, ProgressLine* progress)
-{
-    const std::string line = "tabuscan-cli: " + message;
-    if (progress)
-        progress->Write(stderr, line);
-    else
-        Put(stderr, line);
+    WriteBesideProgress(stdout, JsonLine({{"summary", figures}}));
 }
 
 } // namespace tabuscan::cli

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "search/catalog.h"
-#include "search/filters.h"
+#include "scan/catalog.h"
+#include "scan/filters.h"
+#include "scan/scan_statements.h"
 #include "search/query.h"
-#include "search/statements.h"
 
 #include <atomic>
 #include <cstddef>

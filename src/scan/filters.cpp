@@ -1,21 +1,18 @@
-#include "search/filters.h"
+#include "scan/filters.h"
+
+#include "common/letter_case.h"
+#include "common/utf8.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tabuscan {
 namespace {
-
-bool SameCharacter(char a, char b)
-{
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-}
 
 // A "?" takes one character, not one byte: the bytes that continue a UTF-8 sequence go with it.
 std::size_t CharacterLength(std::string_view text, std::size_t pos)
 {
     std::size_t end = pos + 1;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    while (end < text.size() && IsUtf8Continuation(text[end]))
         ++end;
     return end - pos;
 }
@@ -43,7 +40,7 @@ bool GlobMatches(std::string_view pattern, std::string_view name)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n += CharacterLength(name, n);
-        } else if (p < pattern.size() && SameCharacter(pattern[p], name[n])) {
+        } else if (p < pattern.size() && AsciiLower(pattern[p]) == AsciiLower(name[n])) {
             ++p;
             ++n;
         } else if (starAt != std::string_view::npos) {

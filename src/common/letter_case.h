@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Letter case as SQL Server's usual collations, ODBC and connection strings
+// ignore it in keys and names: ASCII letters only, every other byte as it is.
+namespace tabuscan {
+
+constexpr char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string AsciiLowered(std::string_view text);
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+} // namespace tabuscan

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "search/statements.h"
+
+#include <string>
+#include <string_view>
+
+// The command line's listing: one statement per database that lists the
+// tables, their schemas and their text columns together, in place of the
+// window's column list per table.
+namespace tabuscan {
+
+struct ListingScope {
+    // Every table of every schema, each probed by its schema-qualified name;
+    // else the tables and columns of the window's listing.
+    bool allSchemas = false;
+    bool views = false; // views as well, with allSchemas
+};
+
+// Columns schema_name, table_name, column_name: one row per text column, and a
+// row with a NULL column for a table without one, by table, then column
+// position. For the window's scope, the tables and columns of the window's
+// listing (object_id of the bare name), with a column "reached": whether the
+// bare name reaches the listed table itself (1) or another table or none (0).
+// For every schema, a column column_table_name: the table's name again, from
+// the columns' catalog, NULL where column_name is.
+std::string CatalogStatement(const ListingScope& scope);
+
+// [schema].[table] as a probe names it, and [schema].[table].[column].
+ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column);
+
+// The user databases of the server, by name, without SQL Server's own.
+std::string DatabaseListStatement();
+
+} // namespace tabuscan

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "search/statements.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line's statements beyond the window's: the probe that takes the
+// text as typed, the one statement per table, and the figures of a column.
+namespace tabuscan {
+
+// How LIKE reads the search text.
+enum class TextMatch {
+    Pattern, // the window's rule: %, _ and [ keep their meaning
+    Literal, // as typed: "like '%S%' escape '!'", with %, _, [ and ! escaped by "!"
+};
+
+// The predicate of a probe: the window's for a pattern.
+std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_view searchText, TextMatch match);
+
+// "select R from T where <predicate>": with a pattern, the window's probe.
+std::string ComposeColumnProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match);
+
+// What a table statement asks beyond whether a column holds the text.
+struct TableProbeFigures {
+    bool count = false;         // the count of matching rows, as TableProbeCount(i)
+    std::size_t valueWidth = 0; // when not 0, the largest matching value cut to this
+                                // many characters, as TableProbeValue(i)
+};
+
+// One statement for several columns of one table, one flag column per
+// target, in order, named TableProbeFlag(position): 1 when a row of that
+// column meets the probe's predicate, else 0 (NULL for an empty table):
+// "select max(case when R1 like '%S%' then 1 else 0 end) as f1, ... from T".
+// One scan of the table answers for all its columns. With a count the flag is
+// "sum(case when ... then 1 else 0 end) as n1" in its place; a value follows
+// its flag or count as
+// "max(case when ... then substring(R1, 1, W) else N'' end) as v1".
+std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
+                                       TextMatch match = TextMatch::Pattern, TableProbeFigures figures = {});
+std::string TableProbeFlag(std::size_t position);
+std::string TableProbeCount(std::size_t position);
+std::string TableProbeValue(std::size_t position);
+
+// For the column strategy, once its probe found the text: a second scan of the
+// column for what the figures ask, its count and its largest matching value, in
+// columns "n" and "v":
+// "select count(*) as n, max(substring(R, 1, W)) as v from T where R like '%S%'".
+std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match,
+                                          TableProbeFigures figures);
+
+} // namespace tabuscan

@@ -1,0 +1,187 @@
+#include "common/errors.h"
+#include "common/quoting.h"
+#include "scan/catalog.h"
+#include "scan/filters.h"
+#include "scan/scan_statements.h"
+
+#include <gtest/gtest.h>
+
+namespace tabuscan {
+namespace {
+
+std::vector<ProbeTarget> TargetsOf(const std::vector<std::string>& columnRefs)
+{
+    std::vector<ProbeTarget> targets;
+    for (const auto& ref : columnRefs)
+        targets.push_back(ProbeTargetOf(ref));
+    return targets;
+}
+
+TEST(ScanStatements, ALiteralTextEscapesWhatLikeWouldReadAsAWildcard)
+{
+    struct Row { const char* text; const char* like; };
+    const Row rows[] = {
+        {"abc", "like '%abc%' escape '!'"},
+        {"100%", "like '%100!%%' escape '!'"},
+        {"a_c", "like '%a!_c%' escape '!'"},
+        {"[x]", "like '%![x]%' escape '!'"},   // "]" alone is no wildcard
+        {"wow!", "like '%wow!!%' escape '!'"}, // the escape character itself
+        {"C:\\temp", "like '%C:\\temp%' escape '!'"},
+        {"it's 5%", "like '%it''s 5!%%' escape '!'"},
+        {"kůň_", "like N'%kůň!_%' escape '!'"},
+        {"", "like '%%' escape '!'"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ComposeColumnProbeStatement(ProbeTargetOf("t.[c]"), r.text, TextMatch::Literal),
+                  std::string("select t.[c] from t where t.[c] ") + r.like)
+            << r.text;
+        EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"t.[c]"}), r.text, TextMatch::Literal),
+                  std::string("select max(case when t.[c] ") + r.like + " then 1 else 0 end) as f1 from t")
+            << r.text;
+    }
+    EXPECT_EQ(ComposeColumnProbeStatement(ProbeTargetOf("t.[c]"), "100%", TextMatch::Pattern),
+              ComposeProbeStatement("t.[c]", "100%"))
+        << "a pattern is the window's probe";
+}
+
+TEST(ScanStatements, TableProbeAsksForOneFlagPerColumnWithTheProbesPredicates)
+{
+    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"Orders.[Note]"}), "abc"),
+              "select max(case when Orders.[Note] like '%abc%' then 1 else 0 end) as f1 from Orders");
+    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"my table.[a]", "my table.[b]c]"}), "it's kůň"),
+              "select max(case when [my table].[a] like N'%it''s kůň%' then 1 else 0 end) as f1, "
+              "max(case when [my table].[b]]c] like N'%it''s kůň%' then 1 else 0 end) as f2 from [my table]");
+    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"a.b.[c]"}), "s"),
+              "select max(case when a.b.[c] like '%s%' then 1 else 0 end) as f1 from a")
+        << "the same cut as the probe's";
+    EXPECT_EQ(TableProbeFlag(0), "f1");
+    EXPECT_THROW(ComposeTableProbeStatement(TargetsOf({"t.[a]", "u.[b]"}), "s"), Error) << "one table a statement";
+    EXPECT_THROW(ComposeTableProbeStatement({}, "s"), Error);
+}
+
+TEST(ScanStatements, CountsAndValuesComeFromTheSameScan)
+{
+    struct Row { TableProbeFigures figures; const char* want; };
+    const auto targets = std::vector<ProbeTarget>{SchemaProbeTarget("dbo", "T", "a"), SchemaProbeTarget("dbo", "T", "b")};
+    const Row rows[] = {
+        {{true, 0},
+         "select sum(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as n1, "
+         "sum(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as n2 from [dbo].[T]"},
+        {{false, 40},
+         "select max(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as f1, "
+         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 40) else N'' end) as v1, "
+         "max(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as f2, "
+         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 40) else N'' end) as v2 from [dbo].[T]"},
+        {{true, 5},
+         "select sum(case when [dbo].[T].[a] like '%x%' then 1 else 0 end) as n1, "
+         "max(case when [dbo].[T].[a] like '%x%' then substring([dbo].[T].[a], 1, 5) else N'' end) as v1, "
+         "sum(case when [dbo].[T].[b] like '%x%' then 1 else 0 end) as n2, "
+         "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 5) else N'' end) as v2 from [dbo].[T]"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ComposeTableProbeStatement(targets, "x", TextMatch::Pattern, r.figures), r.want) << r.want;
+    EXPECT_EQ(TableProbeCount(1), "n2");
+    EXPECT_EQ(TableProbeValue(1), "v2");
+}
+
+TEST(ScanStatements, ColumnFiguresScanTheColumnAgainForWhatIsAsked)
+{
+    const ProbeTarget target = ProbeTargetOf("my table.[c]");
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "it's", TextMatch::Pattern, {true, 0}),
+              "select count(*) as n from [my table] where [my table].[c] like '%it''s%'");
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "x", TextMatch::Pattern, {false, 60}),
+              "select max(substring([my table].[c], 1, 60)) as v from [my table] where [my table].[c] like '%x%'");
+    EXPECT_EQ(ComposeColumnFiguresStatement(target, "kůň", TextMatch::Pattern, {true, 60}),
+              "select count(*) as n, max(substring([my table].[c], 1, 60)) as v from [my table] "
+              "where [my table].[c] like N'%kůň%'");
+    EXPECT_THROW(ComposeColumnFiguresStatement(target, "x", TextMatch::Pattern, {}), Error);
+}
+
+TEST(Catalog, StatementsByteForByte)
+{
+    EXPECT_EQ(CatalogStatement({}),
+              "select s.name as schema_name, t.name as table_name, c.name as column_name, "
+              "case when t.reached_id = t.object_id then 1 else 0 end as reached "
+              "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+              "join sys.schemas s on s.schema_id = t.schema_id "
+              "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
+              "order by t.object_id, c.colid");
+    const std::string everySchema =
+        "select t.TABLE_SCHEMA as schema_name, t.TABLE_NAME as table_name, "
+        "c.TABLE_NAME as column_table_name, c.COLUMN_NAME as column_name from INFORMATION_SCHEMA.TABLES t left join INFORMATION_SCHEMA.COLUMNS c "
+        "on c.TABLE_SCHEMA = t.TABLE_SCHEMA and c.TABLE_NAME = t.TABLE_NAME and c.COLLATION_NAME is not null "
+        "where t.TABLE_TYPE %s and t.TABLE_SCHEMA in (select name from sys.schemas) "
+        "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
+    const auto withTypes = [&](const std::string& types) {
+        return everySchema.substr(0, everySchema.find("%s")) + types + everySchema.substr(everySchema.find("%s") + 2);
+    };
+    EXPECT_EQ(CatalogStatement({true, false}), withTypes("= 'BASE TABLE'"));
+    EXPECT_EQ(CatalogStatement({true, true}), withTypes("in ('BASE TABLE', 'VIEW')"));
+    EXPECT_EQ(DatabaseListStatement(),
+              "select name from sys.databases where name not in ('master', 'tempdb', 'model', 'msdb') order by name");
+}
+
+TEST(Catalog, SchemaQualifiedNamesStayOneNameEach)
+{
+    struct Row { const char* schema; const char* table; const char* column; const char* qualified; const char* from; };
+    const Row rows[] = {
+        {"Sales", "Customer", "Name", "[Sales].[Customer].[Name]", "[Sales].[Customer]"},
+        {"dbo", "we'ird", "it's", "[dbo].[we'ird].[it's]", "[dbo].[we'ird]"},
+        // "]" takes double quotes, a '"' inside them doubled; a "[" needs nothing
+        {"dbo", "br]acket", "a\"b]c", "[dbo].\"br]acket\".\"a\"\"b]c\"", "[dbo].\"br]acket\""},
+        {"dbo", "q\"uote", "[x", "[dbo].[q\"uote].[[x]", "[dbo].[q\"uote]"},
+        {"Prodej", "Zákazník", "Jméno", "[Prodej].[Zákazník].[Jméno]", "[Prodej].[Zákazník]"},
+        {"a.b", "x];drop table t;--", "c", "[a.b].\"x];drop table t;--\".[c]", "[a.b].\"x];drop table t;--\""},
+    };
+    for (const auto& r : rows) {
+        const ProbeTarget target = SchemaProbeTarget(r.schema, r.table, r.column);
+        EXPECT_EQ(target.qualified, r.qualified) << r.qualified;
+        EXPECT_EQ(target.table, r.from) << r.qualified;
+    }
+    EXPECT_EQ(ComposeColumnProbeStatement(SchemaProbeTarget("Sales", "it's", "x]"), "kůň", TextMatch::Pattern),
+              "select [Sales].[it's].\"x]\" from [Sales].[it's] where [Sales].[it's].\"x]\" like N'%kůň%'");
+    EXPECT_THROW(QuotedName(std::string("a\0b", 3)), Error);
+}
+
+TEST(Filters, GlobsTakeNamesAsTheUserMeansThem)
+{
+    struct Row { const char* pattern; const char* name; bool matches; };
+    const Row rows[] = {
+        {"Customer*", "Customers", true},   {"Customer*", "customer", true},  {"Customer*", "MyCustomer", false},
+        {"*audit*", "OrderAudit2024", true}, {"*", "", true},                 {"", "", true},
+        {"", "a", false},                   {"?", "ř", true},                 {"??", "ř", false},
+        {"t?x", "tax", true},               {"t?x", "tx", false},             {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},         {"Zák*", "Zákazník", true},        {"*.*", "x", false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(GlobMatches(r.pattern, r.name), r.matches) << r.pattern << " ~ " << r.name;
+}
+
+TEST(Filters, APatternWithADotIsMatchedAgainstTheQualifiedName)
+{
+    NameFilter filter;
+    filter.tables = {"dbo.Customer*", "Orders"};
+    filter.excludedTables = {"*Audit"};
+    filter.columns = {"Name", "Orders.Note*"};
+    EXPECT_TRUE(filter.TakesTable("dbo", "Customers"));
+    EXPECT_FALSE(filter.TakesTable("Sales", "Customers")) << "another schema";
+    EXPECT_TRUE(filter.TakesTable("Sales", "Orders")) << "no dot: any schema";
+    EXPECT_FALSE(filter.TakesTable("dbo", "CustomerAudit")) << "excluded wins";
+    EXPECT_FALSE(filter.TakesTable("dbo", "Products"));
+    EXPECT_TRUE(filter.TakesColumn("Customers", "name"));
+    EXPECT_TRUE(filter.TakesColumn("Orders", "Notes"));
+    EXPECT_FALSE(filter.TakesColumn("Customers", "Notes"));
+    EXPECT_TRUE(NameFilter{}.TakesTable("s", "t")) << "no pattern takes everything";
+    EXPECT_TRUE(NameFilter{}.TakesColumn("t", "c"));
+}
+
+TEST(ScanStatements, AValueHoldingANulIsRefusedNotCutShort)
+{
+    const std::string withNul("a\0b", 3);
+    EXPECT_THROW(ComposeTableProbeStatement(TargetsOf({"t.[c]"}), withNul), Error);
+    EXPECT_THROW(ComposeColumnProbeStatement(ProbeTargetOf("t.[c]"), withNul, TextMatch::Literal), Error);
+    EXPECT_THROW(SchemaProbeTarget("dbo", withNul, "c"), Error);
+}
+
+} // namespace
+} // namespace tabuscan
