@@ -6,6 +6,7 @@
 #include "search/search_view.h"
 #include "search/statements.h"
 #include "loopback_proxy.h"
+#include "memory_query.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,60 @@ std::set<std::string> ResultLines(const std::vector<std::string>& lines)
         if (line.find("********* Chyba:") == std::string::npos)
             results.insert(line);
     return results;
+}
+
+// A database in memory: tables t1 (columns a, b), t2 (none), t3 (c); a holds
+// the text, b's probe fails as the answer given for it says.
+test::MemoryServer::Answer ThreeTables(std::function<test::MemoryResult()> probeOfB)
+{
+    return [probeOfB = std::move(probeOfB)](const std::string& statement) -> test::MemoryResult {
+        if (statement == TableListStatement())
+            return {{"name"}, {{"t1"}, {"t2"}, {"t3"}}};
+        if (statement == ComposeColumnListStatement("t1"))
+            return {{"name"}, {{"a"}, {"b"}}};
+        if (statement == ComposeColumnListStatement("t2"))
+            return {{"name"}, {}};
+        if (statement == ComposeColumnListStatement("t3"))
+            return {{"name"}, {{"c"}}};
+        if (statement == ComposeProbeStatement("t1.[a]", "abc"))
+            return {{"a"}, {{"abc"}, {"xabc"}}};
+        if (statement == ComposeProbeStatement("t1.[b]", "abc"))
+            return probeOfB();
+        if (statement == ComposeProbeStatement("t3.[c]", "abc"))
+            return {{"c"}, {}};
+        throw Error("unexpected statement: " + statement);
+    };
+}
+
+TEST(RunSearch, SendsTheWindowsStatementsInTheirOrderAndWritesALinePerFinding)
+{
+    test::MemoryServer server(ThreeTables([]() -> test::MemoryResult { throw Error("no such column"); }));
+    const auto query = server.MakeQuery();
+    RecordingView view(*query, "abc");
+    RunSearch(*query, view);
+    EXPECT_EQ(server.Statements(),
+              (std::vector<std::string>{TableListStatement(), ComposeColumnListStatement("t1"),
+                                        ComposeColumnListStatement("t2"), ComposeColumnListStatement("t3"),
+                                        ComposeProbeStatement("t1.[a]", "abc"), ComposeProbeStatement("t1.[b]", "abc"),
+                                        ComposeProbeStatement("t3.[c]", "abc")}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"show", "yield open", "yield open", "yield open", // tables
+                                                     "yield open", "yield open", "yield open",         // columns
+                                                     "max 3", "position 0", "yield closed", "yield open",
+                                                     "line t1.[a]", "position 1", "yield closed",
+                                                     "line t1.[b]********* Chyba:no such column", "position 2",
+                                                     "yield closed", "hide"}));
+    EXPECT_FALSE(query->Active());
+}
+
+TEST(RunSearch, AnInterruptedProbeEndsTheRunWithoutALineOfItsOwn)
+{
+    test::MemoryServer server(ThreeTables([]() -> test::MemoryResult { throw Interrupted(); }));
+    const auto query = server.MakeQuery();
+    RecordingView view(*query, "abc");
+    EXPECT_THROW(RunSearch(*query, view), Interrupted);
+    EXPECT_EQ(view.lines, std::vector<std::string>{"t1.[a]"});
+    EXPECT_EQ(server.Statements().back(), ComposeProbeStatement("t1.[b]", "abc")) << "nothing after it";
+    EXPECT_FALSE(query->Active());
 }
 
 TEST(RunSearch, WholeRunOnTheFixtureDatabase)

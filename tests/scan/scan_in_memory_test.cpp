@@ -1,0 +1,223 @@
+#include "common/errors.h"
+#include "memory_query.h"
+#include "scan/catalog.h"
+#include "scan/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The scan's order, failures, interrupts and parallel work, over a server in
+// memory that answers exactly the statements the scan must send.
+namespace tabuscan {
+namespace {
+
+using test::MemoryResult;
+using test::MemoryServer;
+
+// Tables of one text column each, "T" + number with column "c", or the columns given.
+struct Table {
+    std::string name;
+    std::vector<std::string> columns;
+    std::vector<std::string> matching; // the columns that hold the text
+};
+
+// The answers of a database of these tables to the scan's statements for the
+// text "x", by statement text; any other statement fails.
+class Answers {
+public:
+    Answers(const std::vector<Table>& tables, Strategy strategy)
+    {
+        MemoryResult listing{{"schema_name", "table_name", "column_name", "reached"}, {}};
+        for (const auto& table : tables) {
+            std::vector<ProbeTarget> targets;
+            MemoryResult flags;
+            std::vector<std::string> flagRow;
+            for (const auto& column : table.columns) {
+                listing.rows.push_back({"dbo", table.name, column, "1"});
+                targets.push_back(ProbeTargetOf(ComposeColumnRef(table.name, column)));
+                const bool matches = std::find(table.matching.begin(), table.matching.end(), column) != table.matching.end();
+                probes[ComposeColumnProbeStatement(targets.back(), "x", TextMatch::Pattern)] =
+                    matches ? MemoryResult{{"v"}, {{"x"}}} : MemoryResult{{"v"}, {}};
+                flags.columns.push_back(TableProbeFlag(flags.columns.size()));
+                flagRow.push_back(matches ? "1" : "0");
+            }
+            flags.rows.push_back(flagRow);
+            if (strategy == Strategy::Table)
+                probes[ComposeTableProbeStatement(targets, "x")] = flags;
+            tableStatements[table.name] =
+                strategy == Strategy::Table ? ComposeTableProbeStatement(targets, "x")
+                                            : ComposeColumnProbeStatement(targets.front(), "x", TextMatch::Pattern);
+        }
+        probes[CatalogStatement({})] = listing;
+    }
+
+    MemoryServer::Answer Answer() const
+    {
+        return [this](const std::string& statement) {
+            const auto found = probes.find(statement);
+            if (found == probes.end())
+                throw Error("unexpected statement: " + statement);
+            return found->second;
+        };
+    }
+
+    std::map<std::string, MemoryResult> probes;
+    std::map<std::string, std::string> tableStatements; // the first statement of each table's work
+};
+
+std::vector<Table> OneColumnTables(int count)
+{
+    std::vector<Table> tables;
+    for (int i = 0; i < count; ++i)
+        tables.push_back({"T" + std::to_string(i), {"c"}, i % 2 == 0 ? std::vector<std::string>{"c"} : std::vector<std::string>{}});
+    return tables;
+}
+
+class Told : public ScanListener {
+public:
+    void ColumnsListed(std::size_t, std::size_t) override {}
+    void TableStarted(const std::string&) override {}
+    void ColumnDone(const ColumnOutcome& outcome) override
+    {
+        lines.push_back(outcome.columnRef + (outcome.matched ? " matched" : "") + (outcome.error ? " " + *outcome.error : ""));
+    }
+    void ConnectionFailed(const std::string& message) override { lines.push_back("connection: " + message); }
+    void TablesNotReached(const std::string&, const std::vector<std::string>&) override {}
+    void SourceFailed(const std::string& source, const std::string& message) override
+    {
+        lines.push_back(source + ": " + message);
+    }
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> ExpectedLines(const std::vector<Table>& tables)
+{
+    std::vector<std::string> lines;
+    for (const auto& table : tables)
+        for (const auto& column : table.columns) {
+            const bool matches = std::find(table.matching.begin(), table.matching.end(), column) != table.matching.end();
+            lines.push_back(ComposeColumnRef(table.name, column) + (matches ? " matched" : ""));
+        }
+    return lines;
+}
+
+TEST(ScanInMemory, LinesKeepTheListingsOrderWhileTheProbesEndInAnyOrder)
+{
+    const auto tables = OneColumnTables(4);
+    for (const Strategy strategy : {Strategy::Column, Strategy::Table}) {
+        const Answers answers(tables, strategy);
+        MemoryServer server(answers.Answer());
+        // The first table's statement waits until every other table is answered.
+        const std::string first = answers.tableStatements.at("T0");
+        server.Hold([&](const std::string& statement) { return statement == first; });
+        Scan scan(server.QueryMaker(), ScanOptions{"x", strategy, 2, true});
+        Told told;
+        std::jthread releaser([&] {
+            EXPECT_TRUE(server.AwaitHeld(1));
+            EXPECT_TRUE(server.AwaitAnswered(1 + 3)) << "the listing and the three other tables";
+            server.Release();
+        });
+        const ScanSummary summary = scan.Run(told);
+        releaser.join();
+        EXPECT_EQ(told.lines, ExpectedLines(tables));
+        EXPECT_EQ(summary.matches, 2u);
+        EXPECT_EQ(server.MostStatementsAtOnce(), 2);
+    }
+}
+
+TEST(ScanInMemory, EachJobIsAConnectionWithAStatementUnderWay)
+{
+    const auto tables = OneColumnTables(6);
+    for (const int jobs : {1, 2, 3, 5}) {
+        const Answers answers(tables, Strategy::Table);
+        MemoryServer server(answers.Answer());
+        const std::string listing = CatalogStatement({});
+        server.Hold([&](const std::string& statement) { return statement != listing; });
+        Scan scan(server.QueryMaker(), ScanOptions{"x", Strategy::Table, jobs, true});
+        Told told;
+        std::jthread releaser([&] {
+            EXPECT_TRUE(server.AwaitHeld(static_cast<std::size_t>(jobs))) << jobs << " jobs";
+            server.Release();
+        });
+        scan.Run(told);
+        releaser.join();
+        EXPECT_EQ(server.MostStatementsAtOnce(), jobs);
+        EXPECT_EQ(server.MostConnectionsAtOnce(), jobs);
+        EXPECT_EQ(server.ConnectionsMade(), jobs) << "a connection each, kept for the whole scan";
+        EXPECT_EQ(told.lines, ExpectedLines(tables));
+    }
+}
+
+TEST(ScanInMemory, AFailedTableStatementIsProbedColumnByColumnAndATimeoutIsNot)
+{
+    const std::vector<Table> tables = {{"T", {"a", "b", "c"}, {"a"}}};
+    for (const bool timeout : {false, true}) {
+        Answers answers(tables, Strategy::Table);
+        const std::string tableStatement = answers.tableStatements.at("T");
+        const std::string probeOfB = ComposeColumnProbeStatement(ProbeTargetOf("T.[b]"), "x", TextMatch::Pattern);
+        MemoryServer server([&](const std::string& statement) -> MemoryResult {
+            if (statement == tableStatement && timeout)
+                throw Timeout("Query timeout expired after 30 s");
+            if (statement == tableStatement || statement == probeOfB)
+                throw Error("cannot read " + std::string(statement == probeOfB ? "b" : "T"));
+            return answers.Answer()(statement);
+        });
+        Scan scan(server.QueryMaker(), ScanOptions{"x", Strategy::Table, 1, true});
+        Told told;
+        const ScanSummary summary = scan.Run(told);
+        if (timeout) {
+            EXPECT_EQ(told.lines, (std::vector<std::string>{"T.[a] Query timeout expired after 30 s",
+                                                            "T.[b] Query timeout expired after 30 s",
+                                                            "T.[c] Query timeout expired after 30 s"}));
+            EXPECT_EQ(server.Statements().size(), 2u) << "the listing and the table statement, no probe after it";
+        } else {
+            EXPECT_EQ(told.lines, (std::vector<std::string>{"T.[a] matched", "T.[b] cannot read b", "T.[c]"}));
+            EXPECT_EQ(server.Statements().size(), 2u + 3u) << "each column probed once after the table statement";
+        }
+        EXPECT_EQ(summary.errors, timeout ? 3u : 1u);
+    }
+}
+
+TEST(ScanInMemory, AnInterruptEndsTheStatementsUnderWayAndTellsWhatWasFound)
+{
+    const auto tables = OneColumnTables(6);
+    const Answers answers(tables, Strategy::Column);
+    MemoryServer server(answers.Answer());
+    const std::string listing = CatalogStatement({});
+    const std::string first = answers.tableStatements.at("T0");
+    server.Hold([&](const std::string& statement) { return statement != listing && statement != first; });
+    Scan scan(server.QueryMaker(), ScanOptions{"x", Strategy::Column, 3, true});
+    Told told;
+    std::jthread interrupter([&] {
+        EXPECT_TRUE(server.AwaitHeld(3)) << "every job waits in a statement";
+        scan.Interrupt();
+    });
+    const ScanSummary summary = scan.Run(told);
+    interrupter.join();
+    EXPECT_TRUE(summary.interrupted);
+    EXPECT_EQ(told.lines, std::vector<std::string>{"T0.[c] matched"}) << "what was answered before the interrupt";
+    EXPECT_EQ(server.Statements().size(), 1u + 1u + 3u) << "the listing, the first table, one waiting per job; none after";
+}
+
+TEST(ScanInMemory, AListingThatFailsEndsAScanOfOneDatabaseAndIsToldAmongSeveral)
+{
+    const auto tables = OneColumnTables(2);
+    const Answers answers(tables, Strategy::Column);
+    MemoryServer good(answers.Answer());
+    MemoryServer bad([](const std::string&) -> MemoryResult { throw Error("no such database"); });
+    Told alone;
+    EXPECT_THROW(Scan(bad.QueryMaker(), ScanOptions{"x"}).Run(alone), Error);
+
+    Scan scan(std::vector<ScanSource>{{bad.QueryMaker(), "one"}, {good.QueryMaker(), "two"}}, ScanOptions{"x"});
+    Told told;
+    const ScanSummary summary = scan.Run(told);
+    EXPECT_EQ(told.lines, (std::vector<std::string>{"one: no such database", "T0.[c] matched", "T1.[c]"}));
+    EXPECT_EQ(summary.failedSources, 1u);
+}
+
+} // namespace
+} // namespace tabuscan
