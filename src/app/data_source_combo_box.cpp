@@ -38,8 +38,7 @@ private:
     int m_depth = 0;
 };
 
-DataSourceComboBox::DataSourceComboBox(QWidget* parent)
-    : QComboBox(parent), m_items(std::make_unique<ItemList>(*this))
+DataSourceComboBox::DataSourceComboBox(QWidget* parent) : QComboBox(parent), m_items(std::make_unique<ItemList>(*this))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);

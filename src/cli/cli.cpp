@@ -57,8 +57,8 @@ bool NamesALogin(const std::string& connectionString)
 void RequireLogin(const Options& options)
 {
     const auto& strings = options.connectionStrings;
-    const bool everyStringNamesOne = !strings.empty() && options.dataSources.empty()
-                                     && std::all_of(strings.begin(), strings.end(), NamesALogin);
+    const bool everyStringNamesOne =
+        !strings.empty() && options.dataSources.empty() && std::all_of(strings.begin(), strings.end(), NamesALogin);
     if (options.login.empty() && !everyStringNamesOne)
         throw Error(Tr("no login: give it with -U LOGIN"));
 }
@@ -73,9 +73,8 @@ int Search(const Options& options, const std::string& password)
     WorkUnderWay underWay;
     const InterruptWatch interrupts([&underWay] { underWay.Interrupt(); });
 
-    ResultWriter writer(options.format, !options.quiet && IsInteractiveTerminal(stderr)
-                                            ? std::make_unique<ProgressLine>(stderr)
-                                            : nullptr);
+    ResultWriter writer(options.format,
+                        !options.quiet && IsInteractiveTerminal(stderr) ? std::make_unique<ProgressLine>(stderr) : nullptr);
     const auto start = std::chrono::steady_clock::now();
     std::size_t failedDatabases = 0;
     ScanSummary summary;
@@ -90,9 +89,10 @@ int Search(const Options& options, const std::string& password)
                                    return std::make_unique<OdbcQuery>(kQueryComponentName, connectionString, settings);
                                },
                                target.label});
-        Scan scan(std::move(sources), ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
-                                                  options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern,
-                                                  options.scope, options.filter, options.figures});
+        Scan scan(std::move(sources),
+                  ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
+                              options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern, options.scope, options.filter,
+                              options.figures});
         const auto scanning = underWay.Begin([&scan] { scan.Interrupt(); });
         summary = scan.Run(writer);
     } catch (const Interrupted&) {

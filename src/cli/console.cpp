@@ -92,8 +92,7 @@ bool IsInteractiveTerminal(std::FILE* stream)
     const HANDLE console = ConsoleOf(stream);
     DWORD mode = 0;
     // Redrawing takes the console's escape sequences, which older consoles lack.
-    return console && GetConsoleMode(console, &mode)
-           && SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    return console && GetConsoleMode(console, &mode) && SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 #else

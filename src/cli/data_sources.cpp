@@ -55,8 +55,8 @@ std::vector<std::string> ClosestNames(const std::string& name, const std::vector
     for (const auto& candidate : names) {
         const std::string lowered = AsciiLowered(candidate);
         const std::size_t distance = EditDistance(wanted, lowered);
-        const bool contains = !wanted.empty()
-                              && (lowered.find(wanted) != std::string::npos || wanted.find(lowered) != std::string::npos);
+        const bool contains =
+            !wanted.empty() && (lowered.find(wanted) != std::string::npos || wanted.find(lowered) != std::string::npos);
         if (distance <= slips || contains)
             nearby.emplace_back(distance, candidate);
     }
@@ -82,8 +82,9 @@ void RequireDataSource(const std::string& name, const std::vector<std::string>& 
             listed += (listed.empty() ? "" : ", ") + n;
         message += Fill(Tr("The closest: %1"), {listed}) + "\n";
     }
-    throw Error(message + Tr("-d names an ODBC data source, not a database; 'tabuscan-cli --list-data-sources' "
-                             "lists them all."));
+    throw Error(message
+                + Tr("-d names an ODBC data source, not a database; 'tabuscan-cli --list-data-sources' "
+                     "lists them all."));
 }
 
 std::string WhereDataSourcesComeFrom()

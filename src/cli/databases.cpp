@@ -22,16 +22,16 @@ std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& 
     OdbcQuery query(kQueryComponentName, source.connectionString, settings);
     const auto listing = underWay.Begin([&query] { query.Interrupt(); });
     std::vector<std::string> names;
-    ForEachName(query, DatabaseListStatement(), [] {}, [&](std::string name) { names.push_back(std::move(name)); });
+    ForEachName(
+        query, DatabaseListStatement(), [] {}, [&](std::string name) { names.push_back(std::move(name)); });
     query.Close();
     return names;
 }
 
 } // namespace
 
-std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password,
-                                        const QuerySettings& settings, WorkUnderWay& underWay,
-                                        const std::function<void(const std::string&)>& tell)
+std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password, const QuerySettings& settings,
+                                        WorkUnderWay& underWay, const std::function<void(const std::string&)>& tell)
 {
     std::vector<Source> sources;
     for (const auto& dataSource : options.dataSources)

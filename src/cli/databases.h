@@ -22,8 +22,7 @@ struct SearchTarget {
 // user databases the source's server lists, or else its own. A source whose
 // databases cannot be listed is told to `tell` and left out; an interrupt ends
 // the listing, which throws Interrupted.
-std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password,
-                                        const QuerySettings& settings, WorkUnderWay& underWay,
-                                        const std::function<void(const std::string&)>& tell);
+std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password, const QuerySettings& settings,
+                                        WorkUnderWay& underWay, const std::function<void(const std::string&)>& tell);
 
 } // namespace tabuscan::cli

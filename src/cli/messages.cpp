@@ -49,8 +49,8 @@ void ChooseLanguage()
     // Initialises the library, the lock of its catalogs included: without it
     // the first bindtextdomain waits for ever.
     gpgrt_check_version(nullptr);
-    const bool setByVariable = std::getenv("LANGUAGE") || std::getenv("LC_ALL") || std::getenv("LC_MESSAGES")
-                               || std::getenv("LANG");
+    const bool setByVariable =
+        std::getenv("LANGUAGE") || std::getenv("LC_ALL") || std::getenv("LC_MESSAGES") || std::getenv("LANG");
     if (!setByVariable)
         gpgrt_w32_override_locale(nullptr, GetUserDefaultUILanguage());
     _gpg_w32_gettext_use_utf8(1);
@@ -87,8 +87,7 @@ std::string Fill(std::string_view text, std::initializer_list<std::string_view> 
     std::string filled;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        if (text[i] == '%' && next >= '1' && next <= '9'
-            && static_cast<std::size_t>(next - '1') < values.size()) {
+        if (text[i] == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < values.size()) {
             filled += values.begin()[next - '1'];
             ++i;
         } else {

@@ -149,7 +149,7 @@ std::string AskWithoutEcho()
     g_prompt = Prompt();
     g_quietTerminal = g_savedTerminal;
     g_quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    struct sigaction previous[std::size(kEndingSignals)] {};
+    struct sigaction previous[std::size(kEndingSignals)]{};
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
         Handle(kEndingSignals[i], RestoreTerminalAndDie, &previous[i]);
     struct sigaction previousStop {};

@@ -5,11 +5,12 @@
 
 namespace tabuscan::cli {
 
-ProgressLine::ProgressLine(std::FILE* terminal) : m_terminal(terminal), m_ticker([this] {
-    std::unique_lock lock(m_mutex);
-    while (!m_tick.wait_for(lock, std::chrono::seconds(1), [&] { return m_stopping; }))
-        DrawLocked();
-})
+ProgressLine::ProgressLine(std::FILE* terminal)
+    : m_terminal(terminal), m_ticker([this] {
+          std::unique_lock lock(m_mutex);
+          while (!m_tick.wait_for(lock, std::chrono::seconds(1), [&] { return m_stopping; }))
+              DrawLocked();
+      })
 {
 }
 
@@ -56,7 +57,8 @@ void ProgressLine::Write(std::FILE* stream, const std::string& text)
 
 void ProgressLine::DrawLocked()
 {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_start).count();
     char figures[96];
     if (m_total == 0)
         std::snprintf(figures, sizeof figures, Tr("listing tables and columns %lld:%02lld "),

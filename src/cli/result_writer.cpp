@@ -150,8 +150,11 @@ void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDa
     m_progress.reset();
     if (m_format != Format::Json)
         return;
-    Json figures = {{"tables", summary.tables},   {"columns", summary.columns}, {"matches", summary.matches},
-                    {"errors", summary.errors},   {"seconds", seconds}};
+    Json figures = {{"tables", summary.tables},
+                    {"columns", summary.columns},
+                    {"matches", summary.matches},
+                    {"errors", summary.errors},
+                    {"seconds", seconds}};
     if (summary.failedConnections > 0)
         figures["failedConnections"] = summary.failedConnections;
     if (failedDatabases > 0)

@@ -86,8 +86,9 @@ std::string ValueOf(const std::map<std::string, std::string>& pairs, const std::
 std::string Value(std::string_view value)
 {
     const bool needsQuotes = value.find_first_of(";=\"'") != std::string_view::npos
-                             || (!value.empty() && (kBlanks.find(value.front()) != std::string_view::npos
-                                                    || kBlanks.find(value.back()) != std::string_view::npos));
+        || (!value.empty()
+            && (kBlanks.find(value.front()) != std::string_view::npos
+                || kBlanks.find(value.back()) != std::string_view::npos));
     return needsQuotes ? Enclosed(value, '"', '"') : std::string(value);
 }
 
@@ -95,8 +96,8 @@ std::string Value(std::string_view value)
 std::string ComposedString(std::string_view login, std::string_view password, std::string_view targetKey,
                            std::string_view target)
 {
-    return "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + Value(login) + ";Password=" + Value(password)
-           + ";" + std::string(targetKey) + "=" + Value(target);
+    return "Provider=MSDASQL.1;Persist Security Info=True;User ID=" + Value(login) + ";Password=" + Value(password) + ";"
+        + std::string(targetKey) + "=" + Value(target);
 }
 
 } // namespace
@@ -128,7 +129,8 @@ ConnectionSettings ParseConnectionString(std::string_view text)
     ConnectionSettings settings;
     settings.provider = ValueOf(pairs, "provider");
     if (!settings.provider.empty() && !IsOdbcProvider(settings.provider))
-        throw Error("Provider \"" + settings.provider + "\" is not supported: only MSDASQL.1, the provider for ODBC data sources");
+        throw Error("Provider \"" + settings.provider
+                    + "\" is not supported: only MSDASQL.1, the provider for ODBC data sources");
     settings.dataSource = ValueOf(pairs, "data source");
     settings.userId = ValueOf(pairs, "user id");
     settings.password = ValueOf(pairs, "password");

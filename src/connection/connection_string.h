@@ -45,7 +45,6 @@ std::string WithInitialCatalog(std::string_view connectionString, std::string_vi
 
 // Sets ConnectionStringFor(...) on the query. Throws DatabaseError when the
 // text differs from the one the query holds while it is open.
-void ComposeConnectionString(Query& query, std::string_view dataSource, std::string_view login,
-                             std::string_view password);
+void ComposeConnectionString(Query& query, std::string_view dataSource, std::string_view login, std::string_view password);
 
 } // namespace tabuscan

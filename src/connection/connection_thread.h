@@ -92,8 +92,7 @@ private:
     // Has the thread do the errand and waits until it is done (interrupted or
     // not), an interrupt it is walked away from, or the time to walk away. A statement errand is cancelled from
     // cancelAt on, or at once when interrupted.
-    Ending Run(std::function<void()> errand, Clock::time_point cancelAt, Clock::time_point walkAwayAt,
-               bool cancellable);
+    Ending Run(std::function<void()> errand, Clock::time_point cancelAt, Clock::time_point walkAwayAt, bool cancellable);
     void WalkAway(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<State> m_state;

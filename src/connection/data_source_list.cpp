@@ -41,9 +41,9 @@ SQLRETURN FetchDataSource(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR* 
     std::u16string wideName(static_cast<std::size_t>(nameSize), u'\0');
     std::u16string wideDescription(static_cast<std::size_t>(descriptionSize), u'\0');
     SQLSMALLINT wideNameLength = 0;
-    const SQLRETURN rc = SQLDataSourcesW(environment, direction, reinterpret_cast<SQLWCHAR*>(wideName.data()), nameSize,
-                                         &wideNameLength, reinterpret_cast<SQLWCHAR*>(wideDescription.data()),
-                                         descriptionSize, descriptionLength);
+    const SQLRETURN rc =
+        SQLDataSourcesW(environment, direction, reinterpret_cast<SQLWCHAR*>(wideName.data()), nameSize, &wideNameLength,
+                        reinterpret_cast<SQLWCHAR*>(wideDescription.data()), descriptionSize, descriptionLength);
     if (!Succeeded(rc))
         return rc;
     wideName.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(wideNameLength, 0)),

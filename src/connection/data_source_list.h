@@ -11,9 +11,9 @@ class StringList;
 
 // One fetch of the driver manager's list of data sources, as SQLDataSources
 // makes it, with names in UTF-8.
-using DataSourceFetch = SQLRETURN (*)(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR* name,
-                                      SQLSMALLINT nameSize, SQLSMALLINT* nameLength, SQLCHAR* description,
-                                      SQLSMALLINT descriptionSize, SQLSMALLINT* descriptionLength);
+using DataSourceFetch = SQLRETURN (*)(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameSize,
+                                      SQLSMALLINT* nameLength, SQLCHAR* description, SQLSMALLINT descriptionSize,
+                                      SQLSMALLINT* descriptionLength);
 
 // The driver manager's own fetch.
 SQLRETURN FetchDataSource(SQLHENV environment, SQLUSMALLINT direction, SQLCHAR* name, SQLSMALLINT nameSize,

@@ -47,8 +47,8 @@ SQLRETURN ConnectToDataSource(SQLHDBC connection, const std::string& dataSource,
                               const std::string& password)
 {
     std::u16string wideDataSource = ToUtf16(dataSource), wideUserId = ToUtf16(userId), widePassword = ToUtf16(password);
-    return SQLConnectW(connection, Wide(wideDataSource), static_cast<SQLSMALLINT>(wideDataSource.size()),
-                       Wide(wideUserId), static_cast<SQLSMALLINT>(wideUserId.size()), Wide(widePassword),
+    return SQLConnectW(connection, Wide(wideDataSource), static_cast<SQLSMALLINT>(wideDataSource.size()), Wide(wideUserId),
+                       static_cast<SQLSMALLINT>(wideUserId.size()), Wide(widePassword),
                        static_cast<SQLSMALLINT>(widePassword.size()));
 }
 #else
@@ -124,8 +124,8 @@ void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* c
 Environment::Environment()
     : m_handle(Allocate<SQL_HANDLE_ENV>(SQL_HANDLE_ENV, SQL_NULL_HANDLE, "SQLAllocHandle(SQL_HANDLE_ENV)"))
 {
-    Check(SQLSetEnvAttr(get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-          SQL_HANDLE_ENV, get(), "SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION)");
+    Check(SQLSetEnvAttr(get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV, get(),
+          "SQLSetEnvAttr(SQL_ATTR_ODBC_VERSION)");
 }
 
 std::string DriverConnectText(const ConnectTarget& target)

@@ -39,7 +39,10 @@ private:
 
 std::vector<DiagnosticRecord> ReadDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
-inline bool Succeeded(SQLRETURN rc) noexcept { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+inline bool Succeeded(SQLRETURN rc) noexcept
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // Throws OdbcError with the handle's diagnostics unless rc is a success.
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const char* call);
@@ -48,7 +51,11 @@ template <SQLSMALLINT Type>
 class Handle {
 public:
     explicit Handle(SQLHANDLE raw = nullptr) noexcept : m_raw(raw) {}
-    ~Handle() { if (m_raw) SQLFreeHandle(Type, m_raw); }
+    ~Handle()
+    {
+        if (m_raw)
+            SQLFreeHandle(Type, m_raw);
+    }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     Handle(Handle&& other) noexcept : m_raw(std::exchange(other.m_raw, nullptr)) {}

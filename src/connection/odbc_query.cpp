@@ -44,7 +44,8 @@ void OdbcQuery::Connect()
         std::rethrow_exception(m_failedConnect);
     try {
         const ConnectionSettings settings = ParseConnectionString(m_connectionString);
-        ConnectTarget target{settings.dataSource, settings.extendedProperties, settings.userId, settings.password,
+        ConnectTarget target{settings.dataSource,     settings.extendedProperties,
+                             settings.userId,         settings.password,
                              settings.initialCatalog, static_cast<SQLULEN>(m_settings.loginTimeout.count()),
                              m_settings.isolation};
         m_connection = ConnectionThread::Connect(target, m_settings.loginTimeout, m_waits);
@@ -170,7 +171,7 @@ std::string OdbcQuery::FieldText(const std::string& fieldName) const
     if (m_recordCount == 0)
         return {};
     const auto index = static_cast<std::size_t>(m_currentRow) * m_columnNames.size()
-                       + static_cast<std::size_t>(found - m_columnNames.begin());
+        + static_cast<std::size_t>(found - m_columnNames.begin());
     return m_values[index];
 }
 

@@ -30,9 +30,9 @@ std::string CatalogStatement(const ListingScope& scope)
                        "from INFORMATION_SCHEMA.TABLES t left join INFORMATION_SCHEMA.COLUMNS c "
                        "on c.TABLE_SCHEMA = t.TABLE_SCHEMA and c.TABLE_NAME = t.TABLE_NAME and c.COLLATION_NAME is not null "
                        "where t.TABLE_TYPE ")
-           + (scope.views ? "in ('BASE TABLE', 'VIEW')" : "= 'BASE TABLE'")
-           + " and t.TABLE_SCHEMA in (select name from sys.schemas) "
-             "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
+        + (scope.views ? "in ('BASE TABLE', 'VIEW')" : "= 'BASE TABLE'")
+        + " and t.TABLE_SCHEMA in (select name from sys.schemas) "
+          "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
 }
 
 ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column)

@@ -254,10 +254,10 @@ void Scan::ProbeEverything()
     // The pieces come in the order of the databases.
     std::vector<std::size_t> sourceStarts;
     for (std::size_t source = 0; source <= m_sources.size(); ++source)
-        sourceStarts.push_back(static_cast<std::size_t>(
-            std::lower_bound(m_work.begin(), m_work.end(), source,
-                             [](const Piece& piece, std::size_t s) { return piece.source < s; })
-            - m_work.begin()));
+        sourceStarts.push_back(
+            static_cast<std::size_t>(std::lower_bound(m_work.begin(), m_work.end(), source,
+                                                      [](const Piece& piece, std::size_t s) { return piece.source < s; })
+                                     - m_work.begin()));
     OnEveryConnection(sourceStarts, connects, [&](Worker& worker, std::size_t piece) {
         ProbeColumns(QueryOf(worker, m_work[piece].source), m_work[piece].columns);
     });
@@ -363,8 +363,7 @@ void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
         if (!outcome.matched || (!figures.count && figures.valueWidth == 0))
             return;
         // A second scan of the column: the probe stops at the first row that holds the text.
-        WithOpenQuery(query,
-                      ComposeColumnFiguresStatement(target, m_options.searchText, m_options.match, figures),
+        WithOpenQuery(query, ComposeColumnFiguresStatement(target, m_options.searchText, m_options.match, figures),
                       RowsWanted::All, [&] {
                           query.First();
                           if (figures.count)
@@ -387,47 +386,49 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
     std::string lastTable; // a row per column: the table's first row counts it
     bool tableTaken = false;
     bool pieceOfThisTable = false; // the last piece of work holds columns of the row's table
-    ForEachRow(query, CatalogStatement(scope), [] {}, [&](Query& row) {
-        const std::string schema = row.FieldText("schema_name");
-        const std::string column = row.FieldText("column_name");
-        std::string table = row.FieldText("table_name");
-        if (scope.allSchemas && !column.empty())
-            table = row.FieldText("column_table_name");
-        const std::string key = schema + '\0' + table;
-        if (key != lastTable) {
-            lastTable = key;
-            pieceOfThisTable = false;
-            tableTaken = m_options.filter.TakesTable(schema, table);
-            if (tableTaken)
-                ++listing.tables;
-            if (tableTaken && !scope.allSchemas && row.FieldText("reached") != "1")
-                listing.notReached.push_back(QuotedName(schema) + "." + QuotedName(table));
-        }
-        // No name is empty: an empty column is the NULL of a table without text columns.
-        if (!tableTaken || column.empty() || !m_options.filter.TakesColumn(table, column))
-            return;
-        const std::size_t index = listing.columns.size();
-        if (m_options.strategy == Strategy::Column || !pieceOfThisTable
-            || listing.work.back().columns.size() == kMaxColumnsPerStatement) {
-            listing.work.push_back({source, {}});
-            pieceOfThisTable = true;
-        }
-        listing.work.back().columns.push_back(index);
-        ColumnOutcome outcome;
-        outcome.index = index;
-        outcome.table = table;
-        outcome.column = column;
-        outcome.source = m_sources[source].label;
-        if (scope.allSchemas) {
-            outcome.schema = schema;
-            listing.targets.push_back(SchemaProbeTarget(schema, table, column));
-            outcome.columnRef = listing.targets.back().qualified;
-        } else {
-            outcome.columnRef = ComposeColumnRef(table, column);
-            listing.targets.push_back(ProbeTargetOf(outcome.columnRef));
-        }
-        listing.columns.push_back(std::move(outcome));
-    });
+    ForEachRow(
+        query, CatalogStatement(scope), [] {},
+        [&](Query& row) {
+            const std::string schema = row.FieldText("schema_name");
+            const std::string column = row.FieldText("column_name");
+            std::string table = row.FieldText("table_name");
+            if (scope.allSchemas && !column.empty())
+                table = row.FieldText("column_table_name");
+            const std::string key = schema + '\0' + table;
+            if (key != lastTable) {
+                lastTable = key;
+                pieceOfThisTable = false;
+                tableTaken = m_options.filter.TakesTable(schema, table);
+                if (tableTaken)
+                    ++listing.tables;
+                if (tableTaken && !scope.allSchemas && row.FieldText("reached") != "1")
+                    listing.notReached.push_back(QuotedName(schema) + "." + QuotedName(table));
+            }
+            // No name is empty: an empty column is the NULL of a table without text columns.
+            if (!tableTaken || column.empty() || !m_options.filter.TakesColumn(table, column))
+                return;
+            const std::size_t index = listing.columns.size();
+            if (m_options.strategy == Strategy::Column || !pieceOfThisTable
+                || listing.work.back().columns.size() == kMaxColumnsPerStatement) {
+                listing.work.push_back({source, {}});
+                pieceOfThisTable = true;
+            }
+            listing.work.back().columns.push_back(index);
+            ColumnOutcome outcome;
+            outcome.index = index;
+            outcome.table = table;
+            outcome.column = column;
+            outcome.source = m_sources[source].label;
+            if (scope.allSchemas) {
+                outcome.schema = schema;
+                listing.targets.push_back(SchemaProbeTarget(schema, table, column));
+                outcome.columnRef = listing.targets.back().qualified;
+            } else {
+                outcome.columnRef = ComposeColumnRef(table, column);
+                listing.targets.push_back(ProbeTargetOf(outcome.columnRef));
+            }
+            listing.columns.push_back(std::move(outcome));
+        });
     query.Close();
     return listing;
 }

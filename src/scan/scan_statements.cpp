@@ -33,7 +33,7 @@ std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_
     }
     pattern += "%";
     return std::string(qualifiedColumn) + " like " + StringLiteral(pattern) + " escape "
-           + StringLiteral(std::string(1, kLikeEscape));
+        + StringLiteral(std::string(1, kLikeEscape));
 }
 
 std::string ComposeColumnProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match)
@@ -56,8 +56,8 @@ std::string TableProbeValue(std::size_t position)
     return "v" + std::to_string(position + 1);
 }
 
-std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
-                                       TextMatch match, TableProbeFigures figures)
+std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText, TextMatch match,
+                                       TableProbeFigures figures)
 {
     if (targets.empty())
         throw Error("A table probe needs a column");
@@ -73,7 +73,7 @@ std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, 
             // The ELSE makes the value nvarchar: without it a T-SQL engine gave
             // an nvarchar column's value in a code page, letters outside it lost.
             statement += ", max(" + when + " then " + CutValue(targets[i].qualified, figures.valueWidth)
-                         + " else N'' end) as " + TableProbeValue(i);
+                + " else N'' end) as " + TableProbeValue(i);
     }
     return statement + " from " + targets.front().table;
 }
@@ -87,7 +87,7 @@ std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string
     if (asked.empty())
         throw Error("The figures of a column need a count or a value");
     return "select " + asked + " from " + target.table + " where "
-           + ComposeMatchPredicate(target.qualified, searchText, match);
+        + ComposeMatchPredicate(target.qualified, searchText, match);
 }
 
 } // namespace tabuscan

@@ -17,6 +17,7 @@ constexpr std::string_view kErrorMarker = "********* Chyba:";
 
 // T-SQL reserved keywords, lower case and sorted for binary search: such a
 // table name cannot stand bare.
+// clang-format off
 constexpr auto kReservedKeywords = std::to_array<std::string_view>({
     "add", "all", "alter", "and", "any", "as", "asc", "authorization", "backup", "begin", "between", "break",
     "browse", "bulk", "by", "cascade", "case", "check", "checkpoint", "close", "clustered", "coalesce", "collate",
@@ -38,6 +39,7 @@ constexpr auto kReservedKeywords = std::to_array<std::string_view>({
     "union", "unique", "unpivot", "update", "updatetext", "use", "user", "values", "varying", "view", "waitfor",
     "when", "where", "while", "with", "within", "writetext"
 });
+// clang-format on
 static_assert(std::is_sorted(kReservedKeywords.begin(), kReservedKeywords.end()));
 
 bool IsReservedKeyword(std::string_view name)
@@ -114,8 +116,7 @@ std::string TableListStatement()
 std::string ComposeColumnListStatement(std::string_view table)
 {
     RequireNoNul(table, "The table name");
-    return "select name from sys.syscolumns where collation is not null and (id = object_id(" + StringLiteral(table)
-           + "))";
+    return "select name from sys.syscolumns where collation is not null and (id = object_id(" + StringLiteral(table) + "))";
 }
 
 std::string ComposeColumnRef(std::string_view table, std::string_view column)
