@@ -31,7 +31,9 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    ~FrozenServer() { kill(m_pid, SIGCONT); }
+    ~FrozenServer() { Thaw(); }
+    // The server answers again.
+    void Thaw() const { kill(m_pid, SIGCONT); }
     FrozenServer(const FrozenServer&) = delete;
     FrozenServer& operator=(const FrozenServer&) = delete;
 

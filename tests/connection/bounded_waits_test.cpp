@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,20 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs the work on a thread of its own. A wait the tool fails to bound fails
+// the test here, with a message, once the bound has passed: unblock then ends
+// what the work waits on, so that it returns and the test goes on.
+void EndsWithin(std::chrono::seconds bound, const std::string& what, const std::function<void()>& work,
+                const std::function<void()>& unblock)
+{
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(bound) == std::future_status::timeout) {
+        ADD_FAILURE() << what << " still waited after " << bound.count() << " s: the tool did not bound it";
+        unblock();
+    }
+    done.get();
 }
 
 // The bounds hold whatever the driver does with its timeout attributes:
@@ -45,12 +61,22 @@ TEST(BoundedWaits, AStatementBlockedOnALockEndsWithinTheStatementTimeoutAndTheRu
 
     OdbcQuery query("ADOQuery1", test::ConnectionStringTo(test::kFixtureSource));
     test::LineView view("]");
-    const auto start = Clock::now();
-    RunSearch(query, view);
-    const double seconds = SecondsSince(start);
-    EXPECT_LE(seconds, 32.0);
-    EXPECT_GE(seconds, 30.0);
+    EndsWithin(
+        std::chrono::seconds(40), "a search with a probe blocked on a lock",
+        [&] {
+            const auto start = Clock::now();
+            RunSearch(query, view);
+            const double seconds = SecondsSince(start);
+            EXPECT_LE(seconds, 32.0);
+            EXPECT_GE(seconds, 30.0);
+        },
+        [&] {
+            holder.ClearStatement();
+            holder.AppendStatementLine("unlock tables");
+            EXPECT_THROW(holder.Open(RowsWanted::All), DatabaseError) << "no result set";
+        });
     // Orders.[Note] waits on the lock; we'ird.[br]acket], probed after it, holds the text.
+    ASSERT_GE(view.lines.size(), 2u);
     const std::vector<std::string> tail(view.lines.end() - 2, view.lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"Orders.[Note]********* Chyba:Query timeout expired after 30 s",
                                               "we'ird.[br]acket]"}));
@@ -79,15 +105,20 @@ TEST(BoundedWaits, AServerThatFreezesCostsAStatementItsTimeoutAndTheRunOneConnec
         query.Connect();
         {
             const test::FrozenServer frozen;
-            auto start = Clock::now();
-            EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Query timeout expired after 2 s");
-            EXPECT_LE(SecondsSince(start), 4.0);
-            start = Clock::now();
-            EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Login timeout expired after 2 s");
-            EXPECT_LE(SecondsSince(start), 4.0);
-            start = Clock::now();
-            EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Login timeout expired after 2 s");
-            EXPECT_LE(SecondsSince(start), 0.5);
+            EndsWithin(
+                std::chrono::seconds(15), "statements on a frozen server",
+                [&] {
+                    auto start = Clock::now();
+                    EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Query timeout expired after 2 s");
+                    EXPECT_LE(SecondsSince(start), 4.0);
+                    start = Clock::now();
+                    EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Login timeout expired after 2 s");
+                    EXPECT_LE(SecondsSince(start), 4.0);
+                    start = Clock::now();
+                    EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "Login timeout expired after 2 s");
+                    EXPECT_LE(SecondsSince(start), 0.5);
+                },
+                [&] { frozen.Thaw(); });
         }
         query.BeginRun();
         EXPECT_EQ(test::FailureOf(query, c.statement, c.rows), "") << "a new run connects afresh to the server come back";
