@@ -24,6 +24,7 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace tabuscan::cli {
@@ -78,6 +79,7 @@ int Search(const Options& options, const std::string& password)
     const auto start = std::chrono::steady_clock::now();
     std::size_t failedDatabases = 0;
     ScanSummary summary;
+    std::optional<std::string> failure; // that ended the search before its end
     try {
         const auto targets = SearchTargets(options, password, settings, underWay, [&](const std::string& message) {
             writer.TellDatabaseFailure(message);
@@ -99,14 +101,14 @@ int Search(const Options& options, const std::string& password)
         summary.interrupted = true; // while a server's databases were listed
     } catch (const std::exception& e) {
         writer.TellFailure(e.what());
-        return kFailed;
+        failure = e.what();
     }
     failedDatabases += summary.failedSources;
-    writer.WriteSummary(summary, failedDatabases,
+    writer.WriteSummary(summary, failedDatabases, failure,
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (summary.interrupted)
         return kInterrupted;
-    if (summary.errors > 0 || summary.failedConnections > 0 || failedDatabases > 0)
+    if (failure || summary.errors > 0 || summary.failedConnections > 0 || failedDatabases > 0)
         return kFailed;
     return summary.matches > 0 ? kFound : kNotFound;
 }

@@ -112,12 +112,10 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
 
 void ResultWriter::TablesNotReached(const std::string& source, const std::vector<std::string>& tables)
 {
-    constexpr std::size_t kNamed = 10;
+    // Every one is named: a table left out is never left out without a word.
     std::string named;
-    for (std::size_t i = 0; i < std::min(tables.size(), kNamed); ++i)
+    for (std::size_t i = 0; i < tables.size(); ++i)
         named += (i == 0 ? "" : ", ") + ForTheTerminal(tables[i], 200);
-    if (tables.size() > kNamed)
-        named += Fill(Tr(" and %1 more"), {std::to_string(tables.size() - kNamed)});
     const std::string message = Fill(Tr("tables not searched, as their bare names do not reach them "
                                         "(--all-schemas searches every schema): %1 of them: %2"),
                                      {std::to_string(tables.size()), named});
@@ -145,7 +143,8 @@ void ResultWriter::TellFailure(const std::string& message)
     TellError(message);
 }
 
-void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDatabases, double seconds)
+void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDatabases,
+                                const std::optional<std::string>& failure, double seconds)
 {
     m_progress.reset();
     if (m_format != Format::Json)
@@ -161,6 +160,8 @@ void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDa
         figures["failedDatabases"] = failedDatabases;
     if (summary.interrupted)
         figures["interrupted"] = true;
+    if (failure)
+        figures["error"] = *failure;
     WriteBesideProgress(stdout, JsonLine({{"summary", figures}}));
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ public:
     void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) override;
     void SourceFailed(const std::string& source, const std::string& message) override;
 
-    // The scan has ended: the progress line goes, then the summary is written.
+    // The scan has ended, or failed as a whole with the failure given: the
+    // progress line goes, then the summary is written (JSON: always, last).
     // failedDatabases: databases or sources that could not be listed or searched.
-    void WriteSummary(const ScanSummary& summary, std::size_t failedDatabases, double seconds);
+    void WriteSummary(const ScanSummary& summary, std::size_t failedDatabases, const std::optional<std::string>& failure,
+                      double seconds);
     // The scan has failed: the progress line goes, then the message is told.
     void TellFailure(const std::string& message);
     // A database or source has failed, and the run goes on: the message is told.

@@ -125,6 +125,27 @@ TEST(Cli, JsonLinesCarryTheSameAnswersAndASummary)
     }
 }
 
+TEST(Cli, EveryJsonRunEndsWithItsSummaryWhateverFailed)
+{
+    struct Case { std::vector<std::string> arguments; const char* what; };
+    const Case cases[] = {
+        {{"-d", "tabuscan-plain", "-U", "nobody"}, "a login the server refuses"},
+        {{"-d", "tabuscan-plain", "-U", test::kLogin, "--database", "nosuch"}, "a database that does not exist"},
+    };
+    for (const auto& c : cases) {
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--format", "json", "hello"});
+        const Finished finished = RunToEnd(kCli, arguments, kPasswordInEnvironment);
+        EXPECT_EQ(finished.status, 2) << c.what;
+        const auto lines = Lines(finished.out);
+        ASSERT_EQ(lines.size(), 1u) << c.what << ": " << finished.out;
+        const auto summary = nlohmann::json::parse(lines[0])["summary"];
+        EXPECT_EQ(summary["matches"], 0) << c.what;
+        const std::string told = finished.err.substr(std::string("tabuscan-cli: ").size());
+        EXPECT_EQ(summary["error"].get<std::string>() + "\n", told) << c.what << ": the message told on standard error";
+    }
+}
+
 TEST(Cli, JsonCarriesNamesThatItMustEscape)
 {
     const Finished finished =
