@@ -19,11 +19,48 @@ create or replace sql security invoker view sys.views as
 create or replace sql security invoker view sys.schemas as
   select database() as name, database() as schema_id;
 
+-- Columns with SQL Server's type ids for the types this server has a
+-- counterpart of (NULL: none); a CHARACTER SET utf8mb3 char or varchar is
+-- what MSSQL mode makes of nchar and nvarchar.
+create or replace sql security invoker view sys.columns as
+  select object_id, name, column_id, type_id as system_type_id, type_id as user_type_id,
+         "precision", scale, collation_name
+  from (select table_name as object_id, column_name as name, ordinal_position as column_id,
+               numeric_precision as "precision", numeric_scale as scale, collation_name,
+               case
+                 when data_type = 'tinyint' then 48 when data_type = 'smallint' then 52
+                 when data_type in ('mediumint', 'int') then 56 when data_type = 'bigint' then 127
+                 when data_type = 'decimal' then 106
+                 when data_type = 'float' then 59 when data_type = 'double' then 62
+                 when data_type = 'date' then 40 when data_type = 'time' then 41
+                 when data_type in ('datetime', 'timestamp') then 61
+                 when data_type = 'uuid' then 36
+                 when data_type = 'char' then case when character_set_name = 'utf8mb3' then 239 else 175 end
+                 when data_type = 'varchar' then case when character_set_name = 'utf8mb3' then 231 else 167 end
+                 when data_type in ('tinytext', 'text', 'mediumtext', 'longtext') then 35
+                 when data_type = 'bit' then 104
+                 when data_type = 'binary' then 173 when data_type = 'varbinary' then 165
+                 when data_type in ('tinyblob', 'blob', 'mediumblob', 'longblob') then 34
+               end as type_id
+        from information_schema.columns
+        where table_schema = database()) c
+  order by object_id, column_id;
+
 create or replace sql security invoker view sys.syscolumns as
-  select column_name as name, table_name as id, collation_name as collation, ordinal_position as colid
-  from information_schema.columns
-  where table_schema = database()
-  order by table_name, ordinal_position;
+  select name, object_id as id, collation_name as collation, column_id as colid, system_type_id as xtype
+  from sys.columns;
+
+-- The names of the type ids above, as SQL Server spells them.
+create or replace sql security invoker view sys.types as
+  select 'image' as name, 34 as system_type_id, 34 as user_type_id
+  union all select 'text', 35, 35 union all select 'uniqueidentifier', 36, 36
+  union all select 'date', 40, 40 union all select 'time', 41, 41
+  union all select 'tinyint', 48, 48 union all select 'smallint', 52, 52 union all select 'int', 56, 56
+  union all select 'real', 59, 59 union all select 'datetime', 61, 61 union all select 'float', 62, 62
+  union all select 'bit', 104, 104 union all select 'decimal', 106, 106 union all select 'bigint', 127, 127
+  union all select 'varbinary', 165, 165 union all select 'varchar', 167, 167
+  union all select 'binary', 173, 173 union all select 'char', 175, 175
+  union all select 'nvarchar', 231, 231 union all select 'nchar', 239, 239;
 
 -- The databases the login sees, as SQL Server names its own to leave out.
 create or replace sql security invoker view sys.databases as
@@ -37,3 +74,7 @@ create or replace function object_id(objectName varchar(512)) returns varchar(64
   reads sql data sql security invoker
   return (select table_name from information_schema.tables
           where table_schema = database() and table_name = objectName and table_type = 'BASE TABLE');
+
+create or replace function type_name(typeId int) returns varchar(128)
+  reads sql data sql security invoker
+  return (select name from sys.types where user_type_id = typeId);

@@ -22,8 +22,7 @@ std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& 
     OdbcQuery query(kQueryComponentName, source.connectionString, settings);
     const auto listing = underWay.Begin([&query] { query.Interrupt(); });
     std::vector<std::string> names;
-    ForEachName(
-        query, DatabaseListStatement(), [] {}, [&](std::string name) { names.push_back(std::move(name)); });
+    ForEachRow(query, DatabaseListStatement(), [] {}, [&](Query& row) { names.push_back(WholeName(row, "name")); });
     query.Close();
     return names;
 }

@@ -2,10 +2,34 @@
 
 #include "common/quoting.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace tabuscan {
+
+namespace {
+
+// A name as it comes, and again cast to nchar, whole: a T-SQL engine sends the
+// names of its catalog in a code page, a letter outside it as "?", while the
+// cast brings every letter (SQL Server's names are whole either way). MariaDB,
+// the test server, takes no nvarchar in a cast.
+std::string Names(std::initializer_list<std::pair<std::string_view, std::string_view>> names)
+{
+    std::string listed;
+    for (const auto& [expression, name] : names) {
+        listed += listed.empty() ? "" : ", ";
+        listed += std::string(expression) + " as " + std::string(name) + ", cast(" + std::string(expression)
+            + " as nchar(128)) as whole_" + std::string(name);
+    }
+    return listed;
+}
+
+} // namespace
 
 std::string CatalogStatement(const ListingScope& scope)
 {
+    const std::string names =
+        "select " + Names({{"s.name", "schema_name"}, {"t.name", "table_name"}, {"c.name", "column_name"}}) + ", ";
     // object_id of each bare name once: DISTINCT (sys.tables has no two rows
     // alike) keeps a server from merging the derived table and calling it once
     // per column, as MariaDB did, whose object_id on the test server is a query.
@@ -14,25 +38,33 @@ std::string CatalogStatement(const ListingScope& scope)
     // the name, the order its stand-in lists in); columns by position, the
     // order SQL Server keeps sys.syscolumns in.
     if (!scope.allSchemas)
-        return "select s.name as schema_name, t.name as table_name, c.name as column_name, "
-               "case when t.reached_id = t.object_id then 1 else 0 end as reached "
-               "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
-               "join sys.schemas s on s.schema_id = t.schema_id "
-               "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
-               "order by t.object_id, c.colid";
-    // The names of INFORMATION_SCHEMA are nvarchar where a T-SQL engine sends
-    // those of sys.tables in a code page, letters outside it lost; its tables
-    // view does so too, its columns view does not: column_table_name is the
-    // table's name whole. A view spanning every database keeps to the schemas
-    // of this one.
-    return std::string("select t.TABLE_SCHEMA as schema_name, t.TABLE_NAME as table_name, "
-                       "c.TABLE_NAME as column_table_name, c.COLUMN_NAME as column_name "
-                       "from INFORMATION_SCHEMA.TABLES t left join INFORMATION_SCHEMA.COLUMNS c "
-                       "on c.TABLE_SCHEMA = t.TABLE_SCHEMA and c.TABLE_NAME = t.TABLE_NAME and c.COLLATION_NAME is not null "
-                       "where t.TABLE_TYPE ")
-        + (scope.views ? "in ('BASE TABLE', 'VIEW')" : "= 'BASE TABLE'")
-        + " and t.TABLE_SCHEMA in (select name from sys.schemas) "
-          "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
+        return names
+            + "type_name(c.xtype) as type_name, case when t.reached_id = t.object_id then 1 else 0 end as reached "
+              "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+              "join sys.schemas s on s.schema_id = t.schema_id "
+              "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
+              "order by t.object_id, c.colid";
+    // From sys.*, not INFORMATION_SCHEMA: a T-SQL engine planned its views on a
+    // new catalog for minutes where these take a second or two.
+    return names + "type_name(c.system_type_id) as type_name "
+        + "from (select object_id, name, schema_id from sys.tables"
+        + (scope.views ? " union all select object_id, name, schema_id from sys.views" : "")
+        + ") t "
+          "join sys.schemas s on s.schema_id = t.schema_id "
+          "left join sys.columns c on c.object_id = t.object_id and c.collation_name is not null "
+          "order by t.object_id, c.column_id";
+}
+
+std::string WholeName(const Query& row, const std::string& column)
+{
+    const std::string asSent = row.FieldText(column);
+    if (asSent.find('?') == std::string::npos)
+        return asSent;
+    // nchar pads: a name that lost a letter loses its trailing blanks too, as
+    // only a name with both could.
+    std::string whole = row.FieldText("whole_" + column);
+    whole.erase(whole.find_last_not_of(' ') + 1);
+    return whole;
 }
 
 ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column)
@@ -43,7 +75,8 @@ ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, s
 
 std::string DatabaseListStatement()
 {
-    return "select name from sys.databases where name not in ('master', 'tempdb', 'model', 'msdb') order by name";
+    return "select " + Names({{"name", "name"}})
+        + " from sys.databases where name not in ('master', 'tempdb', 'model', 'msdb') order by name";
 }
 
 } // namespace tabuscan

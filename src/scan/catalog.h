@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/query.h"
 #include "search/statements.h"
 
 #include <string>
@@ -17,19 +18,22 @@ struct ListingScope {
     bool views = false; // views as well, with allSchemas
 };
 
-// Columns schema_name, table_name, column_name: one row per text column, and a
-// row with a NULL column for a table without one, by table, then column
-// position. For the window's scope, the tables and columns of the window's
-// listing (object_id of the bare name), with a column "reached": whether the
-// bare name reaches the listed table itself (1) or another table or none (0).
-// For every schema, a column column_table_name: the table's name again, from
-// the columns' catalog, NULL where column_name is.
+// Columns schema_name, table_name, column_name (each read with WholeName) and
+// type_name, the column's base type: one row per text column, and a row with
+// a NULL column for a table without one, by table, then column position. For
+// the window's scope, the tables and columns of the window's listing
+// (object_id of the bare name), with a column "reached": whether the bare name
+// reaches the listed table itself (1) or another table or none (0).
 std::string CatalogStatement(const ListingScope& scope);
+
+// The name in the named column of a listing's row, every letter of it.
+std::string WholeName(const Query& row, const std::string& column);
 
 // [schema].[table] as a probe names it, and [schema].[table].[column].
 ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column);
 
-// The user databases of the server, by name, without SQL Server's own.
+// The user databases of the server, by name (read with WholeName), without
+// SQL Server's own.
 std::string DatabaseListStatement();
 
 } // namespace tabuscan

@@ -389,11 +389,9 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
     ForEachRow(
         query, CatalogStatement(scope), [] {},
         [&](Query& row) {
-            const std::string schema = row.FieldText("schema_name");
-            const std::string column = row.FieldText("column_name");
-            std::string table = row.FieldText("table_name");
-            if (scope.allSchemas && !column.empty())
-                table = row.FieldText("column_table_name");
+            const std::string schema = WholeName(row, "schema_name");
+            const std::string column = WholeName(row, "column_name");
+            const std::string table = WholeName(row, "table_name");
             const std::string key = schema + '\0' + table;
             if (key != lastTable) {
                 lastTable = key;
@@ -418,6 +416,7 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
             outcome.index = index;
             outcome.table = table;
             outcome.column = column;
+            outcome.type = row.FieldText("type_name");
             outcome.source = m_sources[source].label;
             if (scope.allSchemas) {
                 outcome.schema = schema;

@@ -44,6 +44,7 @@ struct ColumnOutcome {
     std::string table;
     std::string column;
     std::string columnRef; // the window's T.[C], or with every schema [S].[T].[C]
+    std::string type;      // the column's base type, as the server names it
     bool matched = false;
     std::optional<std::string> error; // the message of its failed probe
     std::string schema;               // with every schema

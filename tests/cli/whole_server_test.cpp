@@ -14,8 +14,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
+#include <thread>
 
 namespace tabuscan {
 namespace {
@@ -91,21 +97,21 @@ TEST(WholeServer, EverySchemaIsProbedByItsQuotedSchemaAndTableNames)
 TEST(WholeServer, OnATsqlServerEverySchemaViewAndNameIsSearched)
 {
     REQUIRE_TSQL_SERVER(server);
-    const std::vector<std::string> tables = {
-        "[dbo].[AuditLog].[Body]",   "[dbo].[Účet].[č]",        "[Sales].[Customer].[Name]",
-        "[Sales].[Customer].[Notes]", "[Sales].[Customer].[Big]", "[Sales].[Customer].[Old]",
+    // In the order of their object ids, as created; the engine's catalog
+    // gives a name that was not quoted in lower case (SQL Server keeps it as
+    // written), as the window has it there too.
+    const std::vector<std::string> all = {
+        "[Sales].[customer].[name]",    "[Sales].[customer].[notes]",   "[Sales].[customer].[big]",
+        "[Sales].[customer].[old]",     "[Účty].[faktura].\"pozn]ámka\"", "[Účty].[faktura].[q\"uote]",
+        "[dbo].[Účet].[č]",             "[dbo].[auditlog].[body]",
     };
-    const std::vector<std::string> quoted = {"[Účty].[Faktura].\"pozn]ámka\"", "[Účty].[Faktura].[q\"uote]"};
-    std::vector<std::string> all = tables;
-    all.insert(all.end(), quoted.begin(), quoted.end());
-    std::vector<std::string> withViews = tables;
+    std::vector<std::string> withViews = all;
     withViews.push_back("[Sales].[customernames].[Name]");
-    withViews.insert(withViews.end(), quoted.begin(), quoted.end());
     const Case cases[] = {
         {{"--all-schemas"}, "needle", 0, all},
         {{"--all-schemas", "--views"}, "needle", 0, withViews},
         {{"--all-schemas"}, "\"", 1, {}},
-        {{"--all-schemas"}, "]", 0, {"[Účty].[Faktura].\"pozn]ámka\""}},
+        {{"--all-schemas"}, "]", 0, {"[Účty].[faktura].\"pozn]ámka\""}},
         {{"--all-schemas"}, "needle č", 0, {"[dbo].[Účet].[č]"}},
     };
     for (const auto& c : cases)
@@ -126,10 +132,8 @@ TEST(WholeServer, WithoutAllSchemasTheWindowsColumnsAreSearchedAndTheTablesLeftO
     REQUIRE_TSQL_SERVER(server);
     // The engine sends the window the name Účet in a code page, as "Ú?et",
     // whose column list is empty: the window loses the table without a word.
-    // The listing's object_id reads the name whole and lists its column, whose
-    // probe, named as the window would, fails: the loss is told.
-    const std::string lost =
-        "Ú?et.[?]********* Chyba:[FreeTDS][SQL Server]relation \"Ú?et\" does not exist";
+    // The listing reads the names whole and searches it.
+    const std::string lost = "Účet.[č]";
     const struct {
         std::string database, text;
         std::vector<std::string> lostByTheWindow;
@@ -181,11 +185,11 @@ TEST(WholeServer, FiltersLeaveTablesAndColumnsOutWithoutAStatement)
     REQUIRE_TSQL_SERVER(server);
     const Case tsqlCases[] = {
         {{"--all-schemas", "--table", "Sales.*"}, "needle", 0,
-         {"[Sales].[Customer].[Name]", "[Sales].[Customer].[Notes]", "[Sales].[Customer].[Big]", "[Sales].[Customer].[Old]"}},
+         {"[Sales].[customer].[name]", "[Sales].[customer].[notes]", "[Sales].[customer].[big]", "[Sales].[customer].[old]"}},
         {{"--all-schemas", "--exclude-table", "*.Customer", "--exclude-table", "Účty.*", "--exclude-table", "*audit*"},
          "needle", 0, {"[dbo].[Účet].[č]"}},
         {{"--all-schemas", "--column", "Customer.N*", "--column", "q*"}, "needle", 0,
-         {"[Sales].[Customer].[Name]", "[Sales].[Customer].[Notes]", "[Účty].[Faktura].[q\"uote]"}},
+         {"[Sales].[customer].[name]", "[Sales].[customer].[notes]", "[Účty].[faktura].[q\"uote]"}},
     };
     for (const auto& c : tsqlCases)
         ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
@@ -206,12 +210,12 @@ TEST(WholeServer, CountsAndValuesOfEveryTextTypeFromEitherStrategy)
     REQUIRE_TSQL_SERVER(server);
     const Case cases[] = {
         {{"--all-schemas", "--count", "--show-value", "--value-width", "12"}, "needle", 0,
-         {"[dbo].[AuditLog].[Body]\t1\tneedle in th", "[dbo].[Účet].[č]\t1\tneedle č",
-          "[Sales].[Customer].[Name]\t2\tneedle kůň", "[Sales].[Customer].[Notes]\t1\ta needle in ",
-          "[Sales].[Customer].[Big]\t1\tneedle", "[Sales].[Customer].[Old]\t1\tneedle",
-          "[Účty].[Faktura].\"pozn]ámka\"\t1\tneedle]", "[Účty].[Faktura].[q\"uote]\t1\tline\\nneedle\\t"}},
-        {{"--all-schemas", "--count", "--table", "Customer"}, "again", 0, {"[Sales].[Customer].[Name]\t1"}},
-        {{"--all-schemas", "--show-value", "--table", "Customer"}, "again", 0, {"[Sales].[Customer].[Name]\tneedle again"}},
+         {"[Sales].[customer].[name]\t2\tneedle kůň", "[Sales].[customer].[notes]\t1\ta needle in ",
+          "[Sales].[customer].[big]\t1\tneedle", "[Sales].[customer].[old]\t1\tneedle",
+          "[Účty].[faktura].\"pozn]ámka\"\t1\tneedle]", "[Účty].[faktura].[q\"uote]\t1\tline\\nneedle\\t",
+          "[dbo].[Účet].[č]\t1\tneedle č", "[dbo].[auditlog].[body]\t1\tneedle in th"}},
+        {{"--all-schemas", "--count", "--table", "Customer"}, "again", 0, {"[Sales].[customer].[name]\t1"}},
+        {{"--all-schemas", "--show-value", "--table", "Customer"}, "again", 0, {"[Sales].[customer].[name]\tneedle again"}},
     };
     for (const auto& c : cases)
         ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
@@ -228,9 +232,9 @@ TEST(WholeServer, JsonCarriesTheSchemaTheCountAndTheWholeValue)
     ASSERT_EQ(lines.size(), 2u) << finished.out;
     const auto match = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(match["schema"], "Účty");
-    EXPECT_EQ(match["table"], "Faktura");
+    EXPECT_EQ(match["table"], "faktura");
     EXPECT_EQ(match["column"], "q\"uote");
-    EXPECT_EQ(match["ref"], "[Účty].[Faktura].[q\"uote]");
+    EXPECT_EQ(match["ref"], "[Účty].[faktura].[q\"uote]");
     EXPECT_EQ(match["count"], 1);
     EXPECT_EQ(match["value"], "line\nneedle\tend") << "JSON escapes it itself";
 }
@@ -279,6 +283,142 @@ TEST(WholeServer, EveryDatabaseAndSourceIsSearchedAndNamedInItsLines)
     EXPECT_EQ(nlohmann::json::parse(lines[1])["summary"]["failedDatabases"], 1);
 }
 
+// Where the T-SQL engine differs from SQL Server (tests/db/server.tsql,
+// database tabuscan_engine), each case pins what the tool writes there.
+TEST(WholeServer, OnTheTsqlEngineNamesOutsideItsCodePageComeWholeInEveryListing)
+{
+    REQUIRE_TSQL_SERVER(server);
+    const Case cases[] = {
+        {{"--table", "您您table"}, "ink", 0, {"您您table.[您您]"}},
+        {{"--all-schemas", "--table", "您您table"}, "ink", 0, {"[dbo].[您您table].[您您]"}},
+        {{"--all-schemas", "--column", "您*"}, "您", 0, {"[dbo].[您您table].[您您]"}},
+    };
+    for (const auto& c : cases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_engine", options, c.text); });
+}
+
+TEST(WholeServer, EveryTableTheWindowsListingLeavesOutIsNamed)
+{
+    REQUIRE_TSQL_SERVER(server);
+    std::string named;
+    for (int i = 1; i <= 12; ++i)
+        named += std::string(i == 1 ? "" : ", ") + "[Shadow].[hidden" + (i < 10 ? "0" : "") + std::to_string(i) + "]";
+    const Finished finished = SearchTsql(*server, "tabuscan_engine", {"--table", "Shadow.*"}, "ink");
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.err, "tabuscan-cli: tables not searched, as their bare names do not reach them (--all-schemas "
+                            "searches every schema): 12 of them: " + named + "\n");
+}
+
+TEST(WholeServer, OnTheTsqlEngineAColumnItCannotSendIsAnErrorOnlyWhereItIsSent)
+{
+    REQUIRE_TSQL_SERVER(server);
+    // The engine cannot send a view's max or min over char(n), as the column
+    // strategy's probe asks; the table strategy asks only whether a row matches.
+    const std::string cannotSend = "********* Chyba:[FreeTDS][SQL Server]The string size for the given CHAR/NCHAR data "
+                                   "is not defined. Please use an explicit CAST or CONVERT to CHAR(n)/NCHAR(n)";
+    const std::vector<std::string> options = {"--all-schemas", "--views", "--table", "*letter*"};
+    const struct {
+        std::vector<std::string> way;
+        int status;
+        std::vector<std::string> lines;
+    } ways[] = {
+        {{"--strategy", "column"}, 2,
+         {"[dbo].[letters].[letter]", "[dbo].[highestletter].[Highest]" + cannotSend,
+          "[dbo].[lowestletter].[Lowest]" + cannotSend}},
+        {{"--strategy", "table"}, 0, {"[dbo].[letters].[letter]", "[dbo].[lowestletter].[Lowest]"}},
+    };
+    for (const auto& w : ways) {
+        auto arguments = options;
+        arguments.insert(arguments.end(), w.way.begin(), w.way.end());
+        const Finished finished = SearchTsql(*server, "tabuscan_engine", arguments, "ink");
+        EXPECT_EQ(finished.status, w.status) << testing::PrintToString(w.way);
+        EXPECT_EQ(Lines(finished.out), w.lines) << testing::PrintToString(w.way);
+    }
+}
+
+TEST(WholeServer, OnTheTsqlEngineARefusedLikeIsAnErrorLineAndSqlVariantsAreSearched)
+{
+    REQUIRE_TSQL_SERVER(server);
+    const Case cases[] = {
+        {{"--table", "Arabic"}, "ink", 2,
+         {"arabic.[word]********* Chyba:[FreeTDS][SQL Server]LIKE operator is not supported for \"arabic_ci_ai\""}},
+        {{"--table", "Variants"}, "ink", 0, {"variants.[value]"}},
+        {{"--table", "Variants"}, "42", 0, {"variants.[value]"}},
+    };
+    for (const auto& c : cases)
+        ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_engine", options, c.text); });
+}
+
+// Sessions of the server other than the caller's whose statement holds the text.
+int StatementsRunning(const test::TsqlServer& server, const std::string& part)
+{
+    OdbcQuery query("Activity", server.ConnectionStringTo("master"));
+    return std::stoi(test::FirstName(query, "select cast(count(distinct spid) as varchar(10)) as name from sys.sysprocesses "
+                                            "where cmd like '%" + part + "%' and spid <> @@spid"));
+}
+
+// Whether the condition holds within the limit, asked every 100 ms.
+bool Within(std::chrono::seconds limit, const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+TEST(WholeServer, OnTheTsqlEngineAStatementGivenUpOnIsCancelledAndEndsWithItsConnection)
+{
+    REQUIRE_TSQL_SERVER(server);
+    OdbcQuery settings("Settings", server->ConnectionStringTo("master"));
+    const bool endsWithItsClient =
+        test::FirstName(settings, "select current_setting('client_connection_check_interval') as name") != "0";
+    const std::string dump = testing::TempDir() + "tabuscan-cancel.tdsdump";
+    // A probe of a view that takes minutes, given up by its timeout (5 s: the
+    // listing before it has the same), then by Ctrl-C.
+    for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "Ctrl-C" : "timeout");
+        std::remove(dump.c_str());
+        ASSERT_TRUE(Within(std::chrono::seconds(30), [&] { return StatementsRunning(*server, "slowview") == 0; }))
+            << "an earlier probe of the view still runs";
+        test::ChildProcess cli(kCli,
+                               {"-q", "-c", server->OdbcConnectionString("tabuscan_engine"), "-U", server->login,
+                                "--all-schemas", "--views", "--table", "SlowView", "--statement-timeout",
+                                interrupt ? "30" : "5", "zzz"},
+                               {{"TABUSCAN_PASSWORD", server->password}, {"TDSDUMP", dump}});
+        ASSERT_TRUE(Within(std::chrono::seconds(10), [&] { return StatementsRunning(*server, "slowview") == 1; }));
+        const auto start = std::chrono::steady_clock::now();
+        if (interrupt)
+            cli.Signal(SIGINT);
+        const Finished finished = cli.Wait(std::chrono::seconds(20));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (interrupt) {
+            EXPECT_EQ(finished.status, 128 + SIGINT);
+            EXPECT_LE(seconds, 2.0);
+        } else {
+            EXPECT_EQ(finished.status, 2);
+            EXPECT_EQ(Lines(finished.out), std::vector<std::string>{"[dbo].[slowview].[Pair]********* Chyba:Query "
+                                                                    "timeout expired after 5 s"});
+            EXPECT_LE(seconds, 7.0) << "from when the probe was seen running";
+        }
+        std::ifstream dumped(dump);
+        const std::string trace((std::istreambuf_iterator<char>(dumped)), std::istreambuf_iterator<char>());
+        EXPECT_NE(trace.find("tds_send_cancel"), std::string::npos) << "FreeTDS sent the server no cancel";
+        // The engine takes the cancel only once the statement has ended; it
+        // ends it early when the statement's client has gone, if set to.
+        if (endsWithItsClient) {
+            EXPECT_TRUE(Within(std::chrono::seconds(10), [&] { return StatementsRunning(*server, "slowview") == 0; }))
+                << "the probe still runs on the server after the tool gave it up";
+        }
+    }
+    std::remove(dump.c_str());
+    if (!endsWithItsClient)
+        GTEST_SKIP() << "not checked that the probe ended: the engine keeps a statement whose client has gone "
+                        "(scripts/test sets client_connection_check_interval)";
+}
+
 TEST(WholeServer, OnATsqlServerADatabaseTheLoginCannotOpenIsOneErrorLine)
 {
     REQUIRE_TSQL_SERVER(server);
@@ -289,7 +429,7 @@ TEST(WholeServer, OnATsqlServerADatabaseTheLoginCannotOpenIsOneErrorLine)
                                       {"--all-schemas", "--database", "tabuscan_sales", "--database", "tabuscan_other"},
                                       "needle");
     EXPECT_EQ(named.status, 2);
-    EXPECT_EQ(Lines(named.out), std::vector<std::string>{"tabuscan_sales:[dbo].[AuditLog].[Body]"});
+    EXPECT_EQ(Lines(named.out), std::vector<std::string>{"tabuscan_sales:[dbo].[auditlog].[body]"});
     const auto told = Lines(named.err);
     ASSERT_EQ(told.size(), 1u) << named.err;
     EXPECT_TRUE(told[0].starts_with("tabuscan-cli: tabuscan_other: ")) << told[0];
@@ -298,7 +438,7 @@ TEST(WholeServer, OnATsqlServerADatabaseTheLoginCannotOpenIsOneErrorLine)
     // Every database of the server: those it cannot open each told once, the run going on.
     const Finished all = SearchTsql(limited, "master", {"--all-schemas", "--all-databases"}, "needle");
     EXPECT_EQ(all.status, 2);
-    EXPECT_EQ(Lines(all.out), std::vector<std::string>{"tabuscan_sales:[dbo].[AuditLog].[Body]"});
+    EXPECT_EQ(Lines(all.out), std::vector<std::string>{"tabuscan_sales:[dbo].[auditlog].[body]"});
     std::size_t otherTold = 0;
     for (const auto& line : Lines(all.err)) {
         EXPECT_TRUE(line.starts_with("tabuscan-cli: ")) << line;

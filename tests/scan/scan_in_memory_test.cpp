@@ -31,13 +31,15 @@ class Answers {
 public:
     Answers(const std::vector<Table>& tables, Strategy strategy)
     {
-        MemoryResult listing{{"schema_name", "table_name", "column_name", "reached"}, {}};
+        MemoryResult listing{{"schema_name", "whole_schema_name", "table_name", "whole_table_name", "column_name",
+                              "whole_column_name", "type_name", "reached"},
+                             {}};
         for (const auto& table : tables) {
             std::vector<ProbeTarget> targets;
             MemoryResult flags;
             std::vector<std::string> flagRow;
             for (const auto& column : table.columns) {
-                listing.rows.push_back({"dbo", table.name, column, "1"});
+                listing.rows.push_back({"dbo", "dbo", table.name, table.name, column, column, "varchar", "1"});
                 targets.push_back(ProbeTargetOf(ComposeColumnRef(table.name, column)));
                 const bool matches = std::find(table.matching.begin(), table.matching.end(), column) != table.matching.end();
                 probes[ComposeColumnProbeStatement(targets.back(), "x", TextMatch::Pattern)] =

@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/quoting.h"
+#include "memory_query.h"
 #include "scan/catalog.h"
 #include "scan/filters.h"
 #include "scan/scan_statements.h"
@@ -99,26 +100,50 @@ TEST(ScanStatements, ColumnFiguresScanTheColumnAgainForWhatIsAsked)
 
 TEST(Catalog, StatementsByteForByte)
 {
+    const std::string names = "select s.name as schema_name, cast(s.name as nchar(128)) as whole_schema_name, "
+                              "t.name as table_name, cast(t.name as nchar(128)) as whole_table_name, "
+                              "c.name as column_name, cast(c.name as nchar(128)) as whole_column_name, ";
     EXPECT_EQ(CatalogStatement({}),
-              "select s.name as schema_name, t.name as table_name, c.name as column_name, "
-              "case when t.reached_id = t.object_id then 1 else 0 end as reached "
-              "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
-              "join sys.schemas s on s.schema_id = t.schema_id "
-              "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
-              "order by t.object_id, c.colid");
-    const std::string everySchema =
-        "select t.TABLE_SCHEMA as schema_name, t.TABLE_NAME as table_name, "
-        "c.TABLE_NAME as column_table_name, c.COLUMN_NAME as column_name from INFORMATION_SCHEMA.TABLES t left join INFORMATION_SCHEMA.COLUMNS c "
-        "on c.TABLE_SCHEMA = t.TABLE_SCHEMA and c.TABLE_NAME = t.TABLE_NAME and c.COLLATION_NAME is not null "
-        "where t.TABLE_TYPE %s and t.TABLE_SCHEMA in (select name from sys.schemas) "
-        "order by t.TABLE_SCHEMA, t.TABLE_NAME, c.ORDINAL_POSITION";
-    const auto withTypes = [&](const std::string& types) {
-        return everySchema.substr(0, everySchema.find("%s")) + types + everySchema.substr(everySchema.find("%s") + 2);
+              names
+                  + "type_name(c.xtype) as type_name, case when t.reached_id = t.object_id then 1 else 0 end as reached "
+                    "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+                    "join sys.schemas s on s.schema_id = t.schema_id "
+                    "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
+                    "order by t.object_id, c.colid");
+    const std::string everySchema = names
+        + "type_name(c.system_type_id) as type_name from (select object_id, name, schema_id from sys.tables%s) t "
+          "join sys.schemas s on s.schema_id = t.schema_id "
+          "left join sys.columns c on c.object_id = t.object_id and c.collation_name is not null "
+          "order by t.object_id, c.column_id";
+    const auto withViews = [&](const std::string& views) {
+        return everySchema.substr(0, everySchema.find("%s")) + views + everySchema.substr(everySchema.find("%s") + 2);
     };
-    EXPECT_EQ(CatalogStatement({true, false}), withTypes("= 'BASE TABLE'"));
-    EXPECT_EQ(CatalogStatement({true, true}), withTypes("in ('BASE TABLE', 'VIEW')"));
+    EXPECT_EQ(CatalogStatement({true, false}), withViews(""));
+    EXPECT_EQ(CatalogStatement({true, true}), withViews(" union all select object_id, name, schema_id from sys.views"));
     EXPECT_EQ(DatabaseListStatement(),
-              "select name from sys.databases where name not in ('master', 'tempdb', 'model', 'msdb') order by name");
+              "select name as name, cast(name as nchar(128)) as whole_name from sys.databases "
+              "where name not in ('master', 'tempdb', 'model', 'msdb') order by name");
+}
+
+TEST(Catalog, ANameThatLostALetterOnItsWayIsReadFromItsWholeForm)
+{
+    struct Case { const char* sent; const char* whole; const char* read; };
+    const Case cases[] = {
+        {"Orders", "Orders", "Orders"},
+        {"trail ", "trail  ", "trail "},    // SQL Server: sent whole, its trailing blank kept
+        {"??", "您您    ", "您您"},           // a T-SQL engine: sent in a code page, the cast pads
+        {"Ú?et", "Účet ", "Účet"},
+        {"", "", ""},                        // the NULL of a table without a column
+    };
+    for (const auto& c : cases) {
+        test::MemoryServer server([&](const std::string&) {
+            return test::MemoryResult{{"name", "whole_name"}, {{c.sent, c.whole}}};
+        });
+        const auto query = server.MakeQuery();
+        query->AppendStatementLine(DatabaseListStatement());
+        query->Open(RowsWanted::All);
+        EXPECT_EQ(WholeName(*query, "name"), c.read) << c.sent;
+    }
 }
 
 TEST(Catalog, SchemaQualifiedNamesStayOneNameEach)
