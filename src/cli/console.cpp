@@ -42,13 +42,27 @@ std::atomic<int> g_standardOutputError{0};
 #endif
 }
 
+// Whether a write failed as its reader has gone. Windows' C library says
+// EINVAL where the pipe's reader has closed it: the system's own error
+// tells (ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under Wine).
+bool ReaderHasGone(int error)
+{
+#ifdef _WIN32
+    const DWORD systemError = GetLastError();
+    return error == EPIPE || systemError == ERROR_NO_DATA || systemError == ERROR_PIPE_NOT_CONNECTED
+        || systemError == ERROR_BROKEN_PIPE;
+#else
+    return error == EPIPE;
+#endif
+}
+
 void WriteBytes(std::FILE* stream, const std::string& text)
 {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0)
         return;
     const int error = errno != 0 ? errno : EIO;
-    if (error == EPIPE)
+    if (ReaderHasGone(error))
         EndForAReaderThatHasGone();
     int none = 0;
     if (stream == stdout)
