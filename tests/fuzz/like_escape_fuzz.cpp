@@ -90,17 +90,16 @@ bool TakesOne(const LikeElement& element, char16_t c)
 bool Like(std::u16string_view value, const std::vector<LikeElement>& pattern)
 {
     // taken[j]: the elements read so far take the first j units of the value.
-    std::vector<bool> taken(value.size() + 1, false);
+    std::vector<char> taken(value.size() + 1, false), next(value.size() + 1);
     taken[0] = true;
     for (const auto& element : pattern) {
-        std::vector<bool> next(value.size() + 1, false);
         for (std::size_t j = 0; j <= value.size(); ++j) {
             if (element.kind == LikeElement::AnyRun)
                 next[j] = taken[j] || (j > 0 && next[j - 1]);
             else
                 next[j] = j > 0 && taken[j - 1] && TakesOne(element, value[j - 1]);
         }
-        taken = std::move(next);
+        taken.swap(next);
     }
     return taken[value.size()];
 }

@@ -162,7 +162,11 @@ void CheckWindowProbe(const std::string& ref, const std::string& text)
 // A column of a table without "." in its name: the window names exactly that table and column.
 void CheckWindowProbeOfColumn(const std::string& table, const std::string& column, const std::string& text)
 {
-    if (table.empty() || table.find('.') != std::string::npos || HoldsNul(table) || HoldsNul(column) || HoldsNul(text))
+    if (HoldsNul(table)) {
+        Require(Refuses([&] { ComposeColumnListStatement(table); }), "the column list refuses a NUL", {table});
+        return;
+    }
+    if (table.empty() || table.find('.') != std::string::npos || HoldsNul(column) || HoldsNul(text))
         return;
     const std::string ref = ComposeColumnRef(table, column);
     const auto qualified = NameChain({table, column});
