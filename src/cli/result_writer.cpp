@@ -58,6 +58,25 @@ std::string TextLine(const ColumnOutcome& outcome)
 }
 } // namespace
 
+std::string JsonLineOf(const ColumnOutcome& outcome)
+{
+    Json line;
+    if (!outcome.source.empty())
+        line["source"] = outcome.source;
+    if (!outcome.schema.empty())
+        line["schema"] = outcome.schema;
+    line.update({{"table", outcome.table}, {"column", outcome.column}, {"ref", outcome.columnRef}});
+    if (outcome.error)
+        line["error"] = *outcome.error;
+    else
+        line["match"] = true;
+    if (outcome.count)
+        line["count"] = *outcome.count;
+    if (outcome.value)
+        line["value"] = *outcome.value;
+    return JsonLine(line);
+}
+
 ResultWriter::ResultWriter(Format format, std::unique_ptr<ProgressLine> progress)
     : m_format(format), m_progress(std::move(progress))
 {
@@ -93,21 +112,7 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
         WriteBesideProgress(stdout, TextLine(outcome));
         return;
     }
-    Json line;
-    if (!outcome.source.empty())
-        line["source"] = outcome.source;
-    if (!outcome.schema.empty())
-        line["schema"] = outcome.schema;
-    line.update({{"table", outcome.table}, {"column", outcome.column}, {"ref", outcome.columnRef}});
-    if (outcome.error)
-        line["error"] = *outcome.error;
-    else
-        line["match"] = true;
-    if (outcome.count)
-        line["count"] = *outcome.count;
-    if (outcome.value)
-        line["value"] = *outcome.value;
-    WriteBesideProgress(stdout, JsonLine(line));
+    WriteBesideProgress(stdout, JsonLineOf(outcome));
 }
 
 void ResultWriter::TablesNotReached(const std::string& source, const std::vector<std::string>& tables)

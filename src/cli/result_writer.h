@@ -13,6 +13,9 @@
 
 namespace tabuscan::cli {
 
+// The JSON line of a column that matched or failed, without its line end.
+std::string JsonLineOf(const ColumnOutcome& outcome);
+
 // Writes what a scan finds, as it is known: the window's lines or JSON lines
 // on standard output, connection failures on standard error. It keeps the
 // progress line, if any, until the scan has ended.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
 
 namespace tabuscan {
 namespace {
@@ -47,15 +49,23 @@ bool IsReservedKeyword(std::string_view name)
     return std::binary_search(kReservedKeywords.begin(), kReservedKeywords.end(), AsciiLowered(name));
 }
 
-// Letters a bare name may hold: ASCII, and the Latin, Greek and Cyrillic letter
-// blocks. Rarer letters fall to the brackets, which are always correct.
+// Letters a bare name may hold: ASCII, and the letters of the Latin, Greek and
+// Cyrillic blocks as Unicode 3.2 has them, the letters T-SQL's rules for a bare
+// name take. Symbols among them (U+03F6), code points 3.2 left unassigned and
+// rarer letters fall to the brackets, which are always correct.
 bool IsNameLetter(char32_t c)
 {
     if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'))
         return true;
-    if (c >= 0xC0 && c <= 0x24F)
-        return c != 0xD7 && c != 0xF7;
-    return (c >= 0x386 && c <= 0x3FF && c != 0x387) || (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x52F);
+    // clang-format off
+    constexpr std::pair<char32_t, char32_t> kLetters[] = {
+        {0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0x220}, {0x222, 0x233},                              // Latin
+        {0x386, 0x386}, {0x388, 0x38A}, {0x38C, 0x38C}, {0x38E, 0x3A1}, {0x3A3, 0x3CE}, {0x3D0, 0x3F5}, // Greek
+        {0x400, 0x481}, {0x48A, 0x4CE}, {0x4D0, 0x4F5}, {0x4F8, 0x4F9}, {0x500, 0x50F},          // Cyrillic
+    };
+    // clang-format on
+    return std::any_of(std::begin(kLetters), std::end(kLetters),
+                       [c](const auto& letters) { return c >= letters.first && c <= letters.second; });
 }
 
 bool CanStandBare(std::string_view name)

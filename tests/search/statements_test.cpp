@@ -88,9 +88,14 @@ TEST(Statements, ProbeWritesValuesSoTheyCannotLeaveTheirPlace)
         {"Order.[c]", "s", "select [Order].[c] from [Order] where [Order].[c] like '%s%'"},
         {"user.[c]", "s", "select [user].[c] from [user] where [user].[c] like '%s%'"},
         {"TABLE.[c]", "s", "select [TABLE].[c] from [TABLE] where [TABLE].[c] like '%s%'"},
+        // in the letter blocks, but no letter in Unicode 3.2: a symbol, unassigned, assigned later
+        {"϶.[c]", "s", "select [϶].[c] from [϶] where [϶].[c] like '%s%'"},
+        {"a\u038Bb.[c]", "s", "select [a\u038Bb].[c] from [a\u038Bb] where [a\u038Bb].[c] like '%s%'"},
+        {"Ԑ.[c]", "s", "select [Ԑ].[c] from [Ԑ] where [Ԑ].[c] like '%s%'"},
         // names a bare name can hold stay bare
         {"_t9@#$.[c]", "s", "select _t9@#$.[c] from _t9@#$ where _t9@#$.[c] like '%s%'"},
         {"Zákazníci.[Jméno]", "s", "select Zákazníci.[Jméno] from Zákazníci where Zákazníci.[Jméno] like '%s%'"},
+        {"Ελλάδα_Таблица.[c]", "s", "select Ελλάδα_Таблица.[c] from Ελλάδα_Таблица where Ελλάδα_Таблица.[c] like '%s%'"},
         {"Orders2.[c]", "s", "select Orders2.[c] from Orders2 where Orders2.[c] like '%s%'"},
         // a table name holding "." keeps its parts, each written by the same rule
         {"a.b.[c]", "s", "select a.b.[c] from a where a.b.[c] like '%s%'"},
