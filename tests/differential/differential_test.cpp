@@ -111,7 +111,8 @@ std::optional<Server> TsqlEngineServer()
 
 // ---- The oracle: what the lines of a run must be ----
 
-enum class Expect { Match, Error, Either };
+// For each listed column: its line, an error line, either its line or none, or no line.
+enum class Expect { Match, Error, Either, None };
 
 struct ExpectedLine {
     std::string ref;
@@ -122,7 +123,7 @@ struct ExpectedLine {
 };
 
 struct Expectation {
-    std::vector<ExpectedLine> lines;
+    std::vector<ExpectedLine> lines;     // one for each column listed
     std::vector<std::string> notReached; // [schema].[table] of tables the bare name does not reach
     std::size_t tables = 0, columns = 0;
 };
@@ -176,12 +177,12 @@ std::u32string WithoutTrailingBlanks(const std::u32string& text)
     return text.substr(0, end == std::u32string::npos ? 0 : end + 1);
 }
 
-// Whether the column is listed: Match where a value holds the text; Either
+// Whether the column holds the text: Match where a value holds it; Either
 // where only a value's trailing blanks decide, on the T-SQL engine (char(n)
 // pads them; SQL Server's LIKE ignores those of the value, the engine's in
-// part); nullopt where no value holds it.
-std::optional<Expect> ColumnHolds(const std::vector<std::optional<std::string>>& values,
-                                  const std::vector<LikeToken>& pattern, Letters letters, Dialect dialect)
+// part); None where no value holds it.
+Expect ColumnHolds(const std::vector<std::optional<std::string>>& values, const std::vector<LikeToken>& pattern,
+                   Letters letters, Dialect dialect)
 {
     bool either = false;
     for (const auto& value : values) {
@@ -194,7 +195,7 @@ std::optional<Expect> ColumnHolds(const std::vector<std::optional<std::string>>&
         else if (holds)
             return Expect::Match;
     }
-    return either ? std::optional(Expect::Either) : std::nullopt;
+    return either ? Expect::Either : Expect::None;
 }
 
 struct Oracle {
@@ -215,19 +216,24 @@ struct Oracle {
         return nullptr;
     }
 
-    // Whether the window's probe of the bare names cannot run: on MariaDB a
-    // dot names another database; the T-SQL engine refuses "]]" in brackets.
+    // Whether the window's probe of the bare names cannot run: a table name
+    // with a dot names in its FROM only the part before the dot (the window
+    // cuts the table out of its column reference at the first dot); the
+    // T-SQL engine refuses "]]" in brackets.
     bool BareProbeFails(const std::string& table, const std::string& column) const
     {
-        if (model.dialect == Dialect::MariaDb)
-            return table.find('.') != std::string::npos;
-        return table.find(']') != std::string::npos || column.find(']') != std::string::npos;
+        if (table.find('.') != std::string::npos)
+            return true;
+        return model.dialect == Dialect::Tsql
+            && (table.find(']') != std::string::npos || column.find(']') != std::string::npos);
     }
 
-    Expectation Expected(const std::vector<LikeToken>& pattern, bool allSchemas) const
+    Expectation Expected(const std::vector<LikeToken>& pattern, bool allSchemas, bool views) const
     {
         Expectation expectation;
         for (const auto& table : model.tables) {
+            if (!table.definition.empty() && !views)
+                continue;
             ++expectation.tables;
             const std::string qualified = Quoted(table.schema) + "." + Quoted(table.name);
             const TableModel* probed = allSchemas ? &table : Reached(table);
@@ -246,10 +252,9 @@ struct Oracle {
                     expectation.lines.push_back({ref, Expect::Error, qualified, probed, c});
                     continue;
                 }
-                const auto expect = ColumnHolds(values.at(probed).at(c), pattern,
-                                                LettersOf(model.dialect, column.caseSensitive), model.dialect);
-                if (expect)
-                    expectation.lines.push_back({ref, *expect, qualified, probed, c});
+                const Expect expect = ColumnHolds(values.at(probed).at(c), pattern,
+                                                  LettersOf(model.dialect, column.caseSensitive), model.dialect);
+                expectation.lines.push_back({ref, expect, qualified, probed, c});
             }
         }
         return expectation;
@@ -262,6 +267,7 @@ struct Way {
     std::string strategy;
     int jobs;
     bool allSchemas;
+    bool views; // with allSchemas
     bool fixed;
     bool json;
 
@@ -270,6 +276,8 @@ struct Way {
         std::vector<std::string> options = {"--strategy", strategy, "--jobs", std::to_string(jobs)};
         if (allSchemas)
             options.push_back("--all-schemas");
+        if (views)
+            options.push_back("--views");
         if (fixed)
             options.push_back("-F");
         if (json)
@@ -278,8 +286,9 @@ struct Way {
     }
 };
 
-// Each strategy, number of jobs and scope; the pattern and -F, text and JSON
-// in turn over the texts, or every one of them where runs are cheap.
+// Each strategy, number of jobs and scope (every schema: with views where
+// there are 3 jobs); the pattern and -F, text and JSON in turn over the
+// texts, or every one of them where runs are cheap.
 std::vector<Way> WaysFor(std::size_t textIndex, bool asPattern, bool everyCombination)
 {
     std::vector<Way> ways;
@@ -287,14 +296,15 @@ std::vector<Way> WaysFor(std::size_t textIndex, bool asPattern, bool everyCombin
     for (const char* strategy : {"column", "table"})
         for (int jobs : {1, 3})
             for (bool allSchemas : {false, true}) {
+                const bool views = allSchemas && jobs == 3;
                 if (everyCombination) {
                     for (bool fixed : {false, true})
                         for (bool json : {false, true})
                             if (fixed || asPattern)
-                                ways.push_back({strategy, jobs, allSchemas, fixed, json});
+                                ways.push_back({strategy, jobs, allSchemas, views, fixed, json});
                 } else {
                     const bool fixed = !asPattern || (k + textIndex) % 2 == 1;
-                    ways.push_back({strategy, jobs, allSchemas, fixed, (k / 2 + textIndex) % 2 == 1});
+                    ways.push_back({strategy, jobs, allSchemas, views, fixed, (k / 2 + textIndex) % 2 == 1});
                 }
                 ++k;
             }
@@ -447,7 +457,9 @@ void Comparison::CompareLines(const Seen& seen, std::vector<std::string>& differ
     for (const auto& line : m_expectation.lines) {
         auto& counts = byRef[Key(line.ref)];
         counts.expected = &line;
-        (line.expect == Expect::Match ? counts.match : line.expect == Expect::Error ? counts.error : counts.either)++;
+        counts.match += line.expect == Expect::Match;
+        counts.error += line.expect == Expect::Error;
+        counts.either += line.expect == Expect::Either;
     }
     for (const auto& line : seen.lines) {
         auto& counts = byRef[Key(line.ref)];
@@ -613,18 +625,21 @@ void SearchEveryWay(const Server& server, std::uint64_t seed)
             runs[r].seen = ReadOutput(runs[r].way, started[r - first]->Wait());
     }
     std::size_t expectedLines = 0;
-    std::map<std::tuple<std::size_t, bool, bool>, const Run*> firstOfItsKind; // by text, -F and scope
+    std::map<std::tuple<std::size_t, bool, bool, bool>, const Run*> firstOfItsKind; // by text, -F and scope
     for (const Run& run : runs) {
         const std::u32string text = Utf32(model.texts[run.text]);
         const Way& way = run.way;
-        const Expectation expectation = oracle.Expected(
-            way.fixed ? ContainsLiterally(text) : *ParseLikePattern(U"%" + text + U"%", server.dialect), way.allSchemas);
-        expectedLines += expectation.lines.size();
+        const Expectation expectation =
+            oracle.Expected(way.fixed ? ContainsLiterally(text) : *ParseLikePattern(U"%" + text + U"%", server.dialect),
+                            way.allSchemas, way.views);
+        expectedLines +=
+            static_cast<std::size_t>(std::count_if(expectation.lines.begin(), expectation.lines.end(),
+                                                   [](const ExpectedLine& line) { return line.expect == Expect::Match; }));
         const std::string what =
             replay + ", text \"" + model.texts[run.text] + "\", " + testing::PrintToString(way.Options());
         const auto differences =
             Comparison(oracle, expectation, way).Differences(run.seen, SummaryProblems(run.seen, expectation, way.json));
-        const auto [earlier, first] = firstOfItsKind.try_emplace({run.text, way.fixed, way.allSchemas}, &run);
+        const auto [earlier, first] = firstOfItsKind.try_emplace({run.text, way.fixed, way.allSchemas, way.views}, &run);
         if (!first && earlier->second->seen.Texts() != run.seen.Texts())
             ADD_FAILURE() << what << ": other lines than " << testing::PrintToString(earlier->second->way.Options())
                           << "\n  " << testing::PrintToString(run.seen.Texts()) << "\n  "
@@ -639,7 +654,7 @@ void SearchEveryWay(const Server& server, std::uint64_t seed)
     }
     std::cout << replay << ": " << model.tables.size() << " tables, " << textColumns << " text columns, texts "
               << testing::PrintToString(model.texts) << ": " << runs.size() << " runs, " << expectedLines
-              << " lines expected in all" << std::endl;
+              << " matching lines expected in all" << std::endl;
     if (testing::Test::HasFailure())
         std::cout << "The database of " << replay << ":\n" << ShownStatements(model);
 }

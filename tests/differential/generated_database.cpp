@@ -3,6 +3,8 @@
 #include "like_oracle.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
 
 namespace tabuscan::test {
@@ -54,6 +56,7 @@ private:
     std::vector<Cell> TextValues(std::size_t rows, std::size_t capacity);
     Cell OtherValue(const ColumnModel& column);
     TableModel Table(const std::string& schema, const std::string& name);
+    TableModel View(const std::string& schema, const std::string& name, const TableModel& table);
 
     Random m_random;
     Dialect m_dialect;
@@ -61,6 +64,12 @@ private:
     std::vector<NameKind> m_kinds; // dealt in turn, so that a database holds every kind of name
     std::vector<std::vector<LikeToken>> m_texts;
 };
+
+std::string QualifiedName(Dialect dialect, const TableModel& table)
+{
+    // MariaDB's schema is the database connected to.
+    return dialect == Dialect::MariaDb ? Quoted(table.name) : Quoted(table.schema) + "." + Quoted(table.name);
+}
 
 std::u32string FoldedName(const std::string& name)
 {
@@ -451,7 +460,7 @@ Cell Generator::OtherValue(const ColumnModel& column)
 
 TableModel Generator::Table(const std::string& schema, const std::string& name)
 {
-    TableModel table{schema, name, {}, {}};
+    TableModel table{schema, name, {}, {}, {}};
     std::set<std::u32string> taken;
     std::vector<std::size_t> capacities;
     const bool noText = m_random.Percent(10);
@@ -473,6 +482,45 @@ TableModel Generator::Table(const std::string& schema, const std::string& name)
     return table;
 }
 
+// A view of a table's columns under names of its own, or of the largest and
+// smallest value of a text column.
+TableModel Generator::View(const std::string& schema, const std::string& name, const TableModel& table)
+{
+    TableModel view{schema, name, {}, {}, {}};
+    std::set<std::u32string> taken;
+    std::string select;
+    const auto add = [&](const std::string& expression, const ColumnModel& column) {
+        view.columns.push_back(column);
+        view.columns.back().name = UniqueName(taken, false);
+        select += (select.empty() ? "select " : ", ") + expression + " as " + Quoted(view.columns.back().name);
+    };
+    std::vector<std::size_t> aggregable;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        const std::string& type = table.columns[c].type;
+        // max and min refuse text and ntext on SQL Server. Known fault: on the
+        // T-SQL engine, a view of max or min over char(n) or nchar(n) fails the
+        // column strategy's probe where the table strategy answers.
+        const bool refused = m_dialect == Dialect::Tsql
+            && (type.starts_with("text") || type.starts_with("ntext")
+                || (m_avoidKnownFaults && (type.starts_with("char") || type.starts_with("nchar"))));
+        if (table.columns[c].text && !refused)
+            aggregable.push_back(c);
+    }
+    const std::string from = " from " + QualifiedName(m_dialect, table);
+    if (!aggregable.empty() && m_random.Percent(40)) {
+        const std::size_t c = m_random.Pick(aggregable);
+        add("max(" + Quoted(table.columns[c].name) + ")", table.columns[c]);
+        add("min(" + Quoted(table.columns[c].name) + ")", table.columns[c]);
+    } else
+        for (const auto& column : table.columns)
+            if (m_random.Percent(60))
+                add(Quoted(column.name), column);
+    if (view.columns.empty())
+        add(Quoted(table.columns.front().name), table.columns.front());
+    view.definition = select + from;
+    return view;
+}
+
 DatabaseModel Generator::Generate(const std::string& defaultSchema)
 {
     DatabaseModel model;
@@ -483,23 +531,42 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
         model.texts.push_back(TextOf(m_texts.back()));
     }
     std::set<std::u32string> schemaNames = {FoldedName(defaultSchema)};
-    std::set<std::u32string> defaultTables;
+    std::map<std::string, std::set<std::u32string>> taken; // the names of each schema's tables and views
     for (std::size_t n = m_random.Between(4, 7); model.tables.size() < n;)
-        model.tables.push_back(Table(defaultSchema, UniqueName(defaultTables, false)));
-    if (m_dialect == Dialect::MariaDb)
-        return model; // its schema is its database: one
-    for (std::size_t s = m_random.Between(1, 2); model.schemas.size() < s;) {
+        model.tables.push_back(Table(defaultSchema, UniqueName(taken[defaultSchema], false)));
+    // The engine's schemas beside dbo; MariaDB's schema is its database, one.
+    const std::size_t schemas = m_dialect == Dialect::Tsql ? m_random.Between(1, 2) : 0;
+    while (model.schemas.size() < schemas) {
         const std::string schema = UniqueName(schemaNames, true);
         model.schemas.push_back(schema);
-        std::set<std::u32string> tables;
         // A twin: the bare name reaches the default schema's table of that name.
         if (m_random.Percent(50)) {
             const std::string twin = m_random.Pick(model.tables).name;
-            tables.insert(FoldedName(twin));
+            taken[schema].insert(FoldedName(twin));
             model.tables.push_back(Table(schema, twin));
         }
         for (std::size_t n = m_random.Between(1, 2); n > 0; --n)
-            model.tables.push_back(Table(schema, UniqueName(tables, false)));
+            model.tables.push_back(Table(schema, UniqueName(taken[schema], false)));
+        // A table of the default schema named "schema.table": its bare name
+        // reaches that table of this schema, whose columns the window lists.
+        const bool plain =
+            std::all_of(schema.begin(), schema.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (plain && m_random.Percent(60)) {
+            std::string table;
+            do
+                table = m_random.Pick(kWords) + std::to_string(m_random.Below(100));
+            while (!taken[schema].insert(FoldedName(table)).second);
+            model.tables.push_back(Table(schema, table));
+            const std::string dotted = schema + "." + table;
+            if (taken[defaultSchema].insert(FoldedName(dotted)).second)
+                model.tables.push_back(Table(defaultSchema, dotted));
+        }
+    }
+    for (std::size_t n = m_random.Between(1, 2), tables = model.tables.size(); n > 0; --n) {
+        const TableModel& table = model.tables[m_random.Below(tables)];
+        const std::string schema =
+            model.schemas.empty() || m_random.Percent(50) ? defaultSchema : m_random.Pick(model.schemas);
+        model.tables.push_back(View(schema, UniqueName(taken[schema], false), table));
     }
     return model;
 }
@@ -537,9 +604,11 @@ std::vector<std::string> CreationStatements(const DatabaseModel& model)
     for (const auto& schema : model.schemas)
         statements.push_back("create schema " + Quoted(schema));
     for (const auto& table : model.tables) {
-        // MariaDB's schema is the database connected to.
-        const std::string name =
-            model.dialect == Dialect::MariaDb ? Quoted(table.name) : Quoted(table.schema) + "." + Quoted(table.name);
+        const std::string name = QualifiedName(model.dialect, table);
+        if (!table.definition.empty()) {
+            statements.push_back("create view " + name + " as " + table.definition);
+            continue;
+        }
         std::string create = "create table " + name + " (";
         for (std::size_t c = 0; c < table.columns.size(); ++c)
             create += (c ? ", " : "") + Quoted(table.columns[c].name) + " " + table.columns[c].type;

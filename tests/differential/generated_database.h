@@ -29,14 +29,15 @@ struct TableModel {
     std::string schema, name;
     std::vector<ColumnModel> columns;
     std::vector<std::vector<Cell>> rows;
+    std::string definition; // a view's select, its values the server's; empty for a table
 };
 
 struct DatabaseModel {
     Dialect dialect = Dialect::MariaDb;
     std::string defaultSchema;
     std::vector<std::string> schemas; // beside the default one, which exists already
-    std::vector<TableModel> tables;
-    std::vector<std::string> texts; // the search texts, planted in the values
+    std::vector<TableModel> tables;   // and views
+    std::vector<std::string> texts;   // the search texts, planted in the values
 };
 
 // A random number source whose sequence depends on the seed alone.
