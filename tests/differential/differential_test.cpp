@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -572,6 +573,25 @@ std::vector<std::string> SummaryProblems(const Seen& seen, const Expectation& ex
     return problems;
 }
 
+// What two runs' lines differ in: the lines of one alone, or only their order.
+std::string LinesApart(std::vector<std::string> these, std::vector<std::string> those)
+{
+    std::sort(these.begin(), these.end());
+    std::sort(those.begin(), those.end());
+    if (these == those)
+        return ": the same lines in another order";
+    std::string told;
+    std::vector<std::string> alone;
+    std::set_difference(these.begin(), these.end(), those.begin(), those.end(), std::back_inserter(alone));
+    for (const auto& line : alone)
+        told += "\n  here alone: " + line;
+    alone.clear();
+    std::set_difference(those.begin(), those.end(), these.begin(), these.end(), std::back_inserter(alone));
+    for (const auto& line : alone)
+        told += "\n  there alone: " + line;
+    return told;
+}
+
 std::string ShownStatements(const DatabaseModel& model)
 {
     std::string shown;
@@ -642,8 +662,7 @@ void SearchEveryWay(const Server& server, std::uint64_t seed)
         const auto [earlier, first] = firstOfItsKind.try_emplace({run.text, way.fixed, way.allSchemas, way.views}, &run);
         if (!first && earlier->second->seen.Texts() != run.seen.Texts())
             ADD_FAILURE() << what << ": other lines than " << testing::PrintToString(earlier->second->way.Options())
-                          << "\n  " << testing::PrintToString(run.seen.Texts()) << "\n  "
-                          << testing::PrintToString(earlier->second->seen.Texts());
+                          << LinesApart(run.seen.Texts(), earlier->second->seen.Texts());
         if (differences.empty())
             continue;
         std::string told;

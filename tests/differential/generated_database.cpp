@@ -492,6 +492,7 @@ TableModel Generator::View(const std::string& schema, const std::string& name, c
     const auto add = [&](const std::string& expression, const ColumnModel& column) {
         view.columns.push_back(column);
         view.columns.back().name = UniqueName(taken, false);
+        view.columns.back().type = expression + " of " + column.type;
         select += (select.empty() ? "select " : ", ") + expression + " as " + Quoted(view.columns.back().name);
     };
     std::vector<std::size_t> aggregable;
@@ -507,7 +508,7 @@ TableModel Generator::View(const std::string& schema, const std::string& name, c
             aggregable.push_back(c);
     }
     const std::string from = " from " + QualifiedName(m_dialect, table);
-    if (!aggregable.empty() && m_random.Percent(40)) {
+    if (!aggregable.empty() && m_random.Percent(50)) {
         const std::size_t c = m_random.Pick(aggregable);
         add("max(" + Quoted(table.columns[c].name) + ")", table.columns[c]);
         add("min(" + Quoted(table.columns[c].name) + ")", table.columns[c]);
@@ -562,7 +563,7 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
                 model.tables.push_back(Table(defaultSchema, dotted));
         }
     }
-    for (std::size_t n = m_random.Between(1, 2), tables = model.tables.size(); n > 0; --n) {
+    for (std::size_t n = m_random.Between(2, 3), tables = model.tables.size(); n > 0; --n) {
         const TableModel& table = model.tables[m_random.Below(tables)];
         const std::string schema =
             model.schemas.empty() || m_random.Percent(50) ? defaultSchema : m_random.Pick(model.schemas);
