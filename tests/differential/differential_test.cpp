@@ -67,6 +67,17 @@ void Run(const Connection& connection, const std::string& statement)
     }
 }
 
+// MariaDB's driver 3.1.15, asked for UTF-16, drops a value's last character
+// for each character U+xxD8 to U+xxDB in it (Ú): names and values are read
+// as hex digits of their UTF-8.
+std::string FromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
 std::optional<Server> MariaDbServer()
 {
     const std::string source = "tabuscan-diff";
@@ -79,9 +90,9 @@ std::optional<Server> MariaDbServer()
         const Connection connection(target);
         std::vector<std::pair<std::string, std::string>> objects;
         Statement list(connection);
-        list.ExecDirect("select table_name, table_type from information_schema.tables where table_schema = database()");
+        list.ExecDirect("select hex(table_name), table_type from information_schema.tables where table_schema = database()");
         while (list.Fetch())
-            objects.emplace_back(*list.Text(1), *list.Text(2));
+            objects.emplace_back(FromHex(*list.Text(1)), *list.Text(2));
         for (const auto& [name, type] : objects)
             Run(connection, (type == "VIEW" ? "drop view " : "drop table ") + Quoted(name));
     };
@@ -129,18 +140,9 @@ struct Expectation {
     std::size_t tables = 0, columns = 0;
 };
 
-std::string FromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 // Each text column's values as the server holds them, read by the oracle's
-// own statement. MariaDB's values come as hex digits of their UTF-8: its
-// driver 3.1.15, asked for UTF-16, drops a value's last character for each
-// character U+xxD8 to U+xxDB in it (Ú). The engine's come as nvarchar: it
+// own statement. MariaDB's values come as hex digits of their UTF-8 (see
+// FromHex). The engine's come as nvarchar: it
 // sends varchar in its code page, "?" for a letter outside it that the value
 // (and LIKE) keeps.
 using TableValues = std::map<std::size_t, std::vector<std::optional<std::string>>>;
@@ -178,25 +180,37 @@ std::u32string WithoutTrailingBlanks(const std::u32string& text)
     return text.substr(0, end == std::u32string::npos ? 0 : end + 1);
 }
 
-// Whether the column holds the text: Match where a value holds it; Either
-// where only a value's trailing blanks decide, on the T-SQL engine (char(n)
-// pads them; SQL Server's LIKE ignores those of the value, the engine's in
-// part); None where no value holds it.
+// Whether a value holds the text: Match or None; Either where the T-SQL
+// engine may decide either way: where the value's trailing blanks decide
+// (char(n) pads them; SQL Server's LIKE ignores those of the value, the
+// engine's in part), or its letters outside ASCII in a class (ClassOutsideAscii).
+Expect ValueHolds(const std::u32string& value, const std::vector<LikeToken>& pattern, Letters letters, Dialect dialect)
+{
+    const bool holds = Matches(pattern, value, letters);
+    if (dialect == Dialect::Tsql)
+        for (const bool engine : {Matches(pattern, WithoutTrailingBlanks(value), letters),
+                                  Matches(pattern, value, letters, ClassOutsideAscii::Always),
+                                  Matches(pattern, value, letters, ClassOutsideAscii::Never)})
+            if (engine != holds)
+                return Expect::Either;
+    return holds ? Expect::Match : Expect::None;
+}
+
+// Whether the column holds the text: Match where a value does, else Either where one may.
 Expect ColumnHolds(const std::vector<std::optional<std::string>>& values, const std::vector<LikeToken>& pattern,
                    Letters letters, Dialect dialect)
 {
-    bool either = false;
+    Expect column = Expect::None;
     for (const auto& value : values) {
         if (!value)
             continue;
-        const std::u32string text = Utf32(*value);
-        const bool holds = Matches(pattern, text, letters);
-        if (dialect == Dialect::Tsql && holds != Matches(pattern, WithoutTrailingBlanks(text), letters))
-            either = true;
-        else if (holds)
-            return Expect::Match;
+        const Expect expect = ValueHolds(Utf32(*value), pattern, letters, dialect);
+        if (expect == Expect::Match)
+            return expect;
+        if (expect == Expect::Either)
+            column = expect;
     }
-    return either ? Expect::Either : Expect::None;
+    return column;
 }
 
 struct Oracle {

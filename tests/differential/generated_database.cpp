@@ -565,8 +565,12 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
     }
     for (std::size_t n = m_random.Between(2, 3), tables = model.tables.size(); n > 0; --n) {
         const TableModel& table = model.tables[m_random.Below(tables)];
-        const std::string schema =
-            model.schemas.empty() || m_random.Percent(50) ? defaultSchema : m_random.Pick(model.schemas);
+        // The engine refuses a view in a schema whose name holds a blank (its search_path).
+        std::vector<std::string> viewSchemas = {defaultSchema};
+        for (const auto& schema : model.schemas)
+            if (schema.find(' ') == std::string::npos)
+                viewSchemas.push_back(schema);
+        const std::string schema = m_random.Percent(50) ? defaultSchema : m_random.Pick(viewSchemas);
         model.tables.push_back(View(schema, UniqueName(taken[schema], false), table));
     }
     return model;

@@ -76,8 +76,11 @@ std::vector<LikeToken> ContainsLiterally(std::u32string_view text)
 
 namespace {
 
-bool TokenTakes(const LikeToken& token, char32_t c, Letters letters)
+bool TokenTakes(const LikeToken& token, char32_t c, Letters letters, ClassOutsideAscii outsideAscii)
 {
+    const bool inClass = token.kind == LikeToken::Kind::Class || token.kind == LikeToken::Kind::NegatedClass;
+    if (inClass && c >= 0x80 && outsideAscii != ClassOutsideAscii::AsSqlServer)
+        return outsideAscii == ClassOutsideAscii::Always;
     const auto same = [&](char32_t member) { return Folded(member, letters) == Folded(c, letters); };
     switch (token.kind) {
     case LikeToken::Kind::Literal:
@@ -96,7 +99,8 @@ bool TokenTakes(const LikeToken& token, char32_t c, Letters letters)
 
 } // namespace
 
-bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters)
+bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters,
+             ClassOutsideAscii outsideAscii)
 {
     // reachable[i]: the tokens so far can consume exactly the first i characters.
     std::vector<char> reachable(value.size() + 1, 0);
@@ -107,7 +111,7 @@ bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, L
             if (token.kind == LikeToken::Kind::AnyRun)
                 next[i] = reachable[i] || (i > 0 && next[i - 1]);
             else
-                next[i] = i > 0 && reachable[i - 1] && TokenTakes(token, value[i - 1], letters);
+                next[i] = i > 0 && reachable[i - 1] && TokenTakes(token, value[i - 1], letters, outsideAscii);
         }
         reachable = std::move(next);
     }

@@ -44,7 +44,14 @@ std::optional<std::vector<LikeToken>> ParseLikePattern(std::u32string_view patte
 // The pattern of a text that is matched as typed (-F): itself anywhere in the value.
 std::vector<LikeToken> ContainsLiterally(std::u32string_view text);
 
-bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters);
+// How a class ([set], [^set]) takes a character outside ASCII: as SQL Server
+// does, or always or never (the T-SQL engine's classes take one byte of its
+// UTF-8: N'ž' like N'[^R]' and N'ž' like N'[ž]' are false there, N'ž' like
+// N'[^R]%' true; between always and never the oracle cannot tell).
+enum class ClassOutsideAscii { AsSqlServer, Always, Never };
+
+bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters,
+             ClassOutsideAscii outsideAscii = ClassOutsideAscii::AsSqlServer);
 
 std::u32string Utf32(std::string_view utf8);
 std::string Utf8(std::u32string_view text);
