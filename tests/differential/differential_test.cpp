@@ -2,7 +2,8 @@
 // from seeds (generated_database.h): the oracle reads every value back with
 // its own statements and decides in the client which columns hold each text
 // (like_oracle.h); every strategy, --jobs 1 and 3, with and without
-// --all-schemas, the pattern and -F, text and JSON lines are compared with it.
+// --all-schemas (and --views), the pattern and -F, text and JSON lines are
+// compared with it and with each other.
 //
 // TABUSCAN_DIFF_SEED=N runs seed N alone (a failure names its seed);
 // TABUSCAN_DIFF_SEEDS=N runs N random seeds after the fixed ones;
@@ -26,12 +27,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <tuple>
+#include <optional>
 #include <random>
-#include <sstream>
+#include <tuple>
 
 namespace tabuscan::test {
 namespace {
@@ -40,7 +43,9 @@ const std::string kCli = TABUSCAN_CLI;
 const std::string kErrorMarker = "********* Chyba:";
 const std::string kNotReachedNote = "tabuscan-cli: tables not searched, as their bare names do not reach them "
                                     "(--all-schemas searches every schema): ";
-const std::vector<std::uint64_t> kFixedSeeds = {1, 2};
+// Between them, every kind of name, text, table and view on both servers (twins and
+// "schema.table" names on the T-SQL engine), texts outside ASCII and in CJK.
+const std::vector<std::uint64_t> kFixedSeeds = {2, 5};
 
 // Where a database is made and searched, and how the tool and the oracle reach it.
 struct Server {
@@ -78,7 +83,7 @@ std::string FromHex(const std::string& hex)
     return bytes;
 }
 
-std::optional<Server> MariaDbServer()
+Server MariaDbServer()
 {
     const std::string source = "tabuscan-diff";
     ConnectTarget target;
@@ -141,10 +146,9 @@ struct Expectation {
 };
 
 // Each text column's values as the server holds them, read by the oracle's
-// own statement. MariaDB's values come as hex digits of their UTF-8 (see
-// FromHex). The engine's come as nvarchar: it
-// sends varchar in its code page, "?" for a letter outside it that the value
-// (and LIKE) keeps.
+// own statement. MariaDB's come as hex digits of their UTF-8 (FromHex), the
+// engine's as nvarchar: it sends varchar in its code page, "?" for a letter
+// outside it that the value (and LIKE) keeps.
 using TableValues = std::map<std::size_t, std::vector<std::optional<std::string>>>;
 
 TableValues ReadValues(const Connection& connection, const DatabaseModel& model, const TableModel& table)
@@ -618,38 +622,36 @@ std::string ShownStatements(const DatabaseModel& model)
     return shown;
 }
 
-void SearchEveryWay(const Server& server, std::uint64_t seed)
+// Makes the model's database on the server, in place of the one there, and reads its values back.
+Oracle MakeDatabase(const Server& server, const DatabaseModel& model)
 {
-    const char* knownFaults = std::getenv("TABUSCAN_DIFF_KNOWN_FAULTS");
-    const DatabaseModel model =
-        GenerateDatabase(seed, server.dialect, server.defaultSchema, !(knownFaults && std::string(knownFaults) == "1"));
     server.empty();
     Oracle oracle{model, {}};
-    {
-        const Connection connection(server.target);
-        for (const auto& statement : CreationStatements(model))
-            Run(connection, statement);
-        for (const auto& table : model.tables)
-            oracle.values[&table] = ReadValues(connection, model, table);
-    }
-    const std::string replay = "TABUSCAN_DIFF_SEED=" + std::to_string(seed);
-    const bool everyCombination = server.dialect == Dialect::MariaDb;
-    std::size_t textColumns = 0;
+    const Connection connection(server.target);
+    for (const auto& statement : CreationStatements(model))
+        Run(connection, statement);
     for (const auto& table : model.tables)
-        textColumns += static_cast<std::size_t>(std::count_if(table.columns.begin(), table.columns.end(),
-                                                              [](const ColumnModel& column) { return column.text; }));
-    struct Run {
-        std::size_t text;
-        Way way;
-        Seen seen;
-    };
-    std::vector<Run> runs;
+        oracle.values[&table] = ReadValues(connection, model, table);
+    return oracle;
+}
+
+struct CliRun {
+    std::size_t text; // of the model's texts
+    Way way;
+    Seen seen;
+};
+
+// Every text searched every way, a few runs at once: a run on the T-SQL
+// engine waits mostly for its catalog statement.
+std::vector<CliRun> SearchEveryWay(const Server& server, const DatabaseModel& model)
+{
+    std::vector<CliRun> runs;
+    const bool everyCombination = server.dialect == Dialect::MariaDb;
     for (std::size_t t = 0; t < model.texts.size(); ++t) {
         const bool asPattern = ParseLikePattern(U"%" + Utf32(model.texts[t]) + U"%", server.dialect).has_value();
         for (const Way& way : WaysFor(t, asPattern, everyCombination))
             runs.push_back({t, way, {}});
     }
-    // A few at once: a run on the T-SQL engine waits mostly for its catalog statement.
     constexpr std::size_t kAtOnce = 4;
     for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
         std::vector<std::unique_ptr<ChildProcess>> started;
@@ -658,25 +660,33 @@ void SearchEveryWay(const Server& server, std::uint64_t seed)
         for (std::size_t r = first; r < first + started.size(); ++r)
             runs[r].seen = ReadOutput(runs[r].way, started[r - first]->Wait());
     }
+    return runs;
+}
+
+// Holds each run to the oracle, and to the first run of the same text, -F and
+// scope; the number of matching lines the oracle expected in all.
+std::size_t CompareEveryRun(const Oracle& oracle, const std::vector<CliRun>& runs, const std::string& replay)
+{
+    const DatabaseModel& model = oracle.model;
     std::size_t expectedLines = 0;
-    std::map<std::tuple<std::size_t, bool, bool, bool>, const Run*> firstOfItsKind; // by text, -F and scope
-    for (const Run& run : runs) {
+    std::map<std::tuple<std::size_t, bool, bool, bool>, const CliRun*> firstOfItsKind;
+    for (const CliRun& run : runs) {
         const std::u32string text = Utf32(model.texts[run.text]);
         const Way& way = run.way;
         const Expectation expectation =
-            oracle.Expected(way.fixed ? ContainsLiterally(text) : *ParseLikePattern(U"%" + text + U"%", server.dialect),
+            oracle.Expected(way.fixed ? ContainsLiterally(text) : *ParseLikePattern(U"%" + text + U"%", model.dialect),
                             way.allSchemas, way.views);
         expectedLines +=
             static_cast<std::size_t>(std::count_if(expectation.lines.begin(), expectation.lines.end(),
                                                    [](const ExpectedLine& line) { return line.expect == Expect::Match; }));
         const std::string what =
             replay + ", text \"" + model.texts[run.text] + "\", " + testing::PrintToString(way.Options());
-        const auto differences =
-            Comparison(oracle, expectation, way).Differences(run.seen, SummaryProblems(run.seen, expectation, way.json));
         const auto [earlier, first] = firstOfItsKind.try_emplace({run.text, way.fixed, way.allSchemas, way.views}, &run);
         if (!first && earlier->second->seen.Texts() != run.seen.Texts())
             ADD_FAILURE() << what << ": other lines than " << testing::PrintToString(earlier->second->way.Options())
                           << LinesApart(run.seen.Texts(), earlier->second->seen.Texts());
+        const auto differences =
+            Comparison(oracle, expectation, way).Differences(run.seen, SummaryProblems(run.seen, expectation, way.json));
         if (differences.empty())
             continue;
         std::string told;
@@ -685,7 +695,23 @@ void SearchEveryWay(const Server& server, std::uint64_t seed)
         ADD_FAILURE() << what << ":" << told << "\n  seen:\n    " << testing::PrintToString(run.seen.Texts())
                       << "\n  standard error: " << run.seen.err;
     }
-    std::cout << replay << ": " << model.tables.size() << " tables, " << textColumns << " text columns, texts "
+    return expectedLines;
+}
+
+void TestSeed(const Server& server, std::uint64_t seed)
+{
+    const char* knownFaults = std::getenv("TABUSCAN_DIFF_KNOWN_FAULTS");
+    const DatabaseModel model =
+        GenerateDatabase(seed, server.dialect, server.defaultSchema, !(knownFaults && std::string(knownFaults) == "1"));
+    const Oracle oracle = MakeDatabase(server, model);
+    const auto runs = SearchEveryWay(server, model);
+    const std::string replay = "TABUSCAN_DIFF_SEED=" + std::to_string(seed);
+    const std::size_t expectedLines = CompareEveryRun(oracle, runs, replay);
+    std::size_t textColumns = 0;
+    for (const auto& table : model.tables)
+        textColumns += static_cast<std::size_t>(std::count_if(table.columns.begin(), table.columns.end(),
+                                                              [](const ColumnModel& column) { return column.text; }));
+    std::cout << replay << ": " << model.tables.size() << " tables and views, " << textColumns << " text columns, texts "
               << testing::PrintToString(model.texts) << ": " << runs.size() << " runs, " << expectedLines
               << " matching lines expected in all" << std::endl;
     if (testing::Test::HasFailure())
@@ -709,15 +735,15 @@ class Differential : public testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(Differential, OnTheMariaDbTestServer)
 {
-    const auto server = MariaDbServer();
+    const Server server = MariaDbServer();
     try {
-        Connection probe(server->target);
+        Connection probe(server.target);
     } catch (const std::exception& e) {
         FAIL() << "no data source tabuscan-diff (scripts/test makes it: scripts/dbserver create DIR diff "
                   "tabuscan-diff): "
                << e.what();
     }
-    SearchEveryWay(*server, GetParam());
+    TestSeed(server, GetParam());
 }
 
 TEST_P(Differential, OnTheTsqlEngine)
@@ -725,7 +751,7 @@ TEST_P(Differential, OnTheTsqlEngine)
     const auto server = TsqlEngineServer();
     if (!server)
         GTEST_SKIP() << "skipped: no T-SQL test server (scripts/test starts one when ../shared/tsql-engine is there)";
-    SearchEveryWay(*server, GetParam());
+    TestSeed(*server, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, Differential, testing::ValuesIn(Seeds()),

@@ -42,6 +42,9 @@ private:
     std::string Name(bool schema);
     std::string UniqueName(std::set<std::u32string>& taken, bool schema);
     std::string WithoutKnownFaults(const std::string& name) const;
+    bool MeetsKnownListingFault(const std::string& schema, const std::string& table) const;
+    // A table's or view's name, unique in its schema.
+    std::string TableName(const std::string& schema, std::set<std::u32string>& taken);
     NameKind NextKind();
     Limits NameLimits(bool schema) const;
     std::vector<LikeToken> TextPieces();
@@ -158,6 +161,22 @@ std::string Generator::WithoutKnownFaults(const std::string& name) const
         kept += c;
     }
     return Utf8(kept);
+}
+
+bool Generator::MeetsKnownListingFault(const std::string& schema, const std::string& table) const
+{
+    // The engine's INFORMATION_SCHEMA names a table whose name begins its
+    // schema's name by the schema's: [Kunde].[kun] is listed as Kunde.
+    return m_avoidKnownFaults && m_dialect == Dialect::Tsql && FoldedName(schema).starts_with(FoldedName(table));
+}
+
+std::string Generator::TableName(const std::string& schema, std::set<std::u32string>& taken)
+{
+    for (;;) {
+        std::string name = UniqueName(taken, false);
+        if (!MeetsKnownListingFault(schema, name))
+            return name;
+    }
 }
 
 std::string Generator::UniqueName(std::set<std::u32string>& taken, bool schema)
@@ -534,7 +553,7 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
     std::set<std::u32string> schemaNames = {FoldedName(defaultSchema)};
     std::map<std::string, std::set<std::u32string>> taken; // the names of each schema's tables and views
     for (std::size_t n = m_random.Between(4, 7); model.tables.size() < n;)
-        model.tables.push_back(Table(defaultSchema, UniqueName(taken[defaultSchema], false)));
+        model.tables.push_back(Table(defaultSchema, TableName(defaultSchema, taken[defaultSchema])));
     // The engine's schemas beside dbo; MariaDB's schema is its database, one.
     const std::size_t schemas = m_dialect == Dialect::Tsql ? m_random.Between(1, 2) : 0;
     while (model.schemas.size() < schemas) {
@@ -543,11 +562,13 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
         // A twin: the bare name reaches the default schema's table of that name.
         if (m_random.Percent(50)) {
             const std::string twin = m_random.Pick(model.tables).name;
-            taken[schema].insert(FoldedName(twin));
-            model.tables.push_back(Table(schema, twin));
+            if (!MeetsKnownListingFault(schema, twin)) {
+                taken[schema].insert(FoldedName(twin));
+                model.tables.push_back(Table(schema, twin));
+            }
         }
         for (std::size_t n = m_random.Between(1, 2); n > 0; --n)
-            model.tables.push_back(Table(schema, UniqueName(taken[schema], false)));
+            model.tables.push_back(Table(schema, TableName(schema, taken[schema])));
         // A table of the default schema named "schema.table": its bare name
         // reaches that table of this schema, whose columns the window lists.
         const bool plain =
@@ -556,7 +577,7 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
             std::string table;
             do
                 table = m_random.Pick(kWords) + std::to_string(m_random.Below(100));
-            while (!taken[schema].insert(FoldedName(table)).second);
+            while (MeetsKnownListingFault(schema, table) || !taken[schema].insert(FoldedName(table)).second);
             model.tables.push_back(Table(schema, table));
             const std::string dotted = schema + "." + table;
             if (taken[defaultSchema].insert(FoldedName(dotted)).second)
@@ -571,7 +592,7 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
             if (schema.find(' ') == std::string::npos)
                 viewSchemas.push_back(schema);
         const std::string schema = m_random.Percent(50) ? defaultSchema : m_random.Pick(viewSchemas);
-        model.tables.push_back(View(schema, UniqueName(taken[schema], false), table));
+        model.tables.push_back(View(schema, TableName(schema, taken[schema]), table));
     }
     return model;
 }
