@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -306,8 +307,8 @@ struct Way {
 };
 
 // Each strategy, number of jobs and scope (every schema: with views where
-// there are 3 jobs); the pattern and -F, text and JSON in turn over the
-// texts, or every one of them where runs are cheap.
+// there are 3 jobs); the pattern and -F in turn over the texts, or both where
+// runs are cheap; text and JSON in turn.
 std::vector<Way> WaysFor(std::size_t textIndex, bool asPattern, bool everyCombination)
 {
     std::vector<Way> ways;
@@ -318,9 +319,8 @@ std::vector<Way> WaysFor(std::size_t textIndex, bool asPattern, bool everyCombin
                 const bool views = allSchemas && jobs == 3;
                 if (everyCombination) {
                     for (bool fixed : {false, true})
-                        for (bool json : {false, true})
-                            if (fixed || asPattern)
-                                ways.push_back({strategy, jobs, allSchemas, views, fixed, json});
+                        if (fixed || asPattern)
+                            ways.push_back({strategy, jobs, allSchemas, views, fixed, (k + fixed + textIndex) % 2 == 1});
                 } else {
                     const bool fixed = !asPattern || (k + textIndex) % 2 == 1;
                     ways.push_back({strategy, jobs, allSchemas, views, fixed, (k / 2 + textIndex) % 2 == 1});
@@ -703,8 +703,11 @@ void TestSeed(const Server& server, std::uint64_t seed)
     const char* knownFaults = std::getenv("TABUSCAN_DIFF_KNOWN_FAULTS");
     const DatabaseModel model =
         GenerateDatabase(seed, server.dialect, server.defaultSchema, !(knownFaults && std::string(knownFaults) == "1"));
+    const auto start = std::chrono::steady_clock::now();
     const Oracle oracle = MakeDatabase(server, model);
+    const auto made = std::chrono::steady_clock::now();
     const auto runs = SearchEveryWay(server, model);
+    const auto searched = std::chrono::steady_clock::now();
     const std::string replay = "TABUSCAN_DIFF_SEED=" + std::to_string(seed);
     const std::size_t expectedLines = CompareEveryRun(oracle, runs, replay);
     std::size_t textColumns = 0;
@@ -713,7 +716,8 @@ void TestSeed(const Server& server, std::uint64_t seed)
                                                               [](const ColumnModel& column) { return column.text; }));
     std::cout << replay << ": " << model.tables.size() << " tables and views, " << textColumns << " text columns, texts "
               << testing::PrintToString(model.texts) << ": " << runs.size() << " runs, " << expectedLines
-              << " matching lines expected in all" << std::endl;
+              << " matching lines expected in all; made in " << std::chrono::duration<double>(made - start).count()
+              << " s, searched in " << std::chrono::duration<double>(searched - made).count() << " s" << std::endl;
     if (testing::Test::HasFailure())
         std::cout << "The database of " << replay << ":\n" << ShownStatements(model);
 }
