@@ -128,7 +128,8 @@ std::string Generator::Name(bool schema)
     case NameKind::Longest: {
         // As long as the server keeps it, in characters (MariaDB) or bytes (the T-SQL engine).
         const Limits limits = NameLimits(schema);
-        std::string name = m_random.Percent(50) ? m_random.Pick(kForeignWords) : word;
+        const std::string start = m_random.Percent(50) ? m_random.Pick(kForeignWords) : word;
+        std::string name = m_avoidKnownFaults ? WithoutKnownFaults(start) : start;
         for (std::size_t i = 0;; ++i) {
             const char next = static_cast<char>('a' + i % 26);
             if (Utf32(name).size() + 1 > limits.characters || name.size() + 1 > limits.bytes)
@@ -206,10 +207,10 @@ char32_t Generator::AnyCharacter()
     return m_random.Percent(50) ? U'\n' : U'\t';
 }
 
-// A letter in the other case, or without its accent, or with one: what a collation may take for the same.
+// A letter in the other case, or in the same case with its accent taken away
+// or put on: what a collation may take for the same.
 char32_t Generator::Variant(char32_t c)
 {
-    // The other case, or the same case with the accent taken away or put on.
     const bool otherCase = m_random.Percent(50);
     for (const auto& letter : AccentedLetters()) {
         const char32_t baseUpper = letter.base - U'a' + U'A';
@@ -239,9 +240,13 @@ std::u32string Generator::Filler(std::size_t length)
 
 std::vector<LikeToken> Generator::TextPieces()
 {
-    const auto literal = [&] {
+    // A character as typed: no wildcard, no control character; the first no
+    // character that -F escapes either, as the T-SQL engine misses an escaped
+    // character right after the leading wildcard (docs/command-line.md).
+    const auto literal = [&](bool first) {
+        const std::u32string refused = first ? U"%_[!\n\t" : U"%_[\n\t";
         char32_t c = AnyCharacter();
-        while (c == U'%' || c == U'_' || c == U'[' || c == U'\n' || c == U'\t')
+        while (refused.find(c) != std::u32string::npos)
             c = AnyCharacter();
         return LikeToken{Kind::Literal, std::u32string(1, c)};
     };
@@ -261,7 +266,7 @@ std::vector<LikeToken> Generator::TextPieces()
     const auto piece = [&]() -> LikeToken {
         const std::size_t which = m_random.Below(100);
         if (which < 55)
-            return literal();
+            return literal(false);
         if (which < 65)
             return {Kind::AnyRun, {}};
         if (which < 77)
@@ -272,9 +277,7 @@ std::vector<LikeToken> Generator::TextPieces()
             return {Kind::NegatedClass, members()};
         return {Kind::Literal, U"["};
     };
-    // The first piece is a letter or mark as typed: the T-SQL engine misses an
-    // escaped character right after the leading wildcard (docs/command-line.md).
-    std::vector<LikeToken> pieces = {literal()};
+    std::vector<LikeToken> pieces = {literal(true)};
     for (std::size_t n = m_random.Between(1, 5); pieces.size() < n;)
         pieces.push_back(piece());
     // Every database searches for an apostrophe, a wildcard and a bracket.
