@@ -340,7 +340,8 @@ struct Seen {
     int status = -1;
     std::vector<SeenLine> lines;
     std::string err;
-    std::vector<std::string> problems; // of the output's form
+    std::vector<std::string> problems;     // of the output's form
+    std::optional<nlohmann::json> summary; // JSON's
 
     std::vector<std::string> Texts() const
     {
@@ -364,7 +365,7 @@ std::unique_ptr<ChildProcess> StartCli(const Server& server, const Way& way, con
 
 Seen ReadOutput(const Way& way, const Finished& finished)
 {
-    Seen seen{finished.status, {}, finished.err, {}};
+    Seen seen{finished.status, {}, finished.err, {}, {}};
     const auto lines = Lines(finished.out);
     if (!way.json) {
         for (const auto& line : lines) {
@@ -373,7 +374,6 @@ Seen ReadOutput(const Way& way, const Finished& finished)
         }
         return seen;
     }
-    bool summarized = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         nlohmann::json object;
         try {
@@ -383,10 +383,9 @@ Seen ReadOutput(const Way& way, const Finished& finished)
             continue;
         }
         if (object.contains("summary")) {
-            summarized = i + 1 == lines.size();
-            if (!summarized)
+            if (i + 1 != lines.size())
                 seen.problems.push_back("the summary is not the last line: " + lines[i]);
-            seen.problems.push_back("summary " + object["summary"].dump());
+            seen.summary = object["summary"];
             continue;
         }
         try {
@@ -406,8 +405,8 @@ Seen ReadOutput(const Way& way, const Finished& finished)
             seen.problems.push_back("a line without its fields: " + lines[i] + " (" + e.what() + ")");
         }
     }
-    if (!summarized)
-        seen.problems.push_back("no summary at the end");
+    if (!seen.summary)
+        seen.problems.push_back("no summary");
     return seen;
 }
 
@@ -436,7 +435,7 @@ public:
     }
 
     // What differs between the run and the oracle, one line each; none when they agree.
-    std::vector<std::string> Differences(const Seen& seen, const std::vector<std::string>& summaryProblems) const;
+    std::vector<std::string> Differences(const Seen& seen, const std::vector<std::string>& formProblems) const;
 
 private:
     std::string Key(const std::string& ref) const
@@ -549,9 +548,9 @@ void Comparison::CompareErr(const Seen& seen, std::vector<std::string>& differen
                 differences.push_back("standard error does not name " + table + ": " + seen.err);
 }
 
-std::vector<std::string> Comparison::Differences(const Seen& seen, const std::vector<std::string>& summaryProblems) const
+std::vector<std::string> Comparison::Differences(const Seen& seen, const std::vector<std::string>& formProblems) const
 {
-    std::vector<std::string> differences = summaryProblems;
+    std::vector<std::string> differences = formProblems;
     CompareLines(seen, differences);
     CompareOrder(seen, differences);
     CompareErr(seen, differences);
@@ -565,29 +564,23 @@ std::vector<std::string> Comparison::Differences(const Seen& seen, const std::ve
 }
 
 // The JSON summary's figures against the oracle's listing and the lines.
-std::vector<std::string> SummaryProblems(const Seen& seen, const Expectation& expectation, bool json)
+// The form's problems, and the JSON summary's figures against the oracle's listing and the lines.
+std::vector<std::string> FormProblems(const Seen& seen, const Expectation& expectation)
 {
-    std::vector<std::string> problems;
-    for (const auto& problem : seen.problems) {
-        if (!problem.starts_with("summary ")) {
-            problems.push_back(problem);
-            continue;
-        }
-        const auto summary = nlohmann::json::parse(problem.substr(8));
-        const std::size_t errors = static_cast<std::size_t>(
-            std::count_if(seen.lines.begin(), seen.lines.end(), [](const SeenLine& line) { return line.error; }));
-        const nlohmann::json expected = {{"tables", expectation.tables},
-                                         {"columns", expectation.columns},
-                                         {"matches", seen.lines.size() - errors},
-                                         {"errors", errors}};
-        nlohmann::json figures = summary;
-        figures.erase("seconds");
-        if (figures != expected)
-            problems.push_back("summary " + summary.dump() + ", where the oracle's listing and the lines say "
-                               + expected.dump());
-    }
-    if (!json && !problems.empty())
-        problems.insert(problems.begin(), "text output with JSON in it");
+    std::vector<std::string> problems = seen.problems;
+    if (!seen.summary)
+        return problems;
+    const std::size_t errors = static_cast<std::size_t>(
+        std::count_if(seen.lines.begin(), seen.lines.end(), [](const SeenLine& line) { return line.error; }));
+    const nlohmann::json expected = {{"tables", expectation.tables},
+                                     {"columns", expectation.columns},
+                                     {"matches", seen.lines.size() - errors},
+                                     {"errors", errors}};
+    nlohmann::json figures = *seen.summary;
+    figures.erase("seconds");
+    if (figures != expected)
+        problems.push_back("summary " + seen.summary->dump() + ", where the oracle's listing and the lines say "
+                           + expected.dump());
     return problems;
 }
 
@@ -686,7 +679,7 @@ std::size_t CompareEveryRun(const Oracle& oracle, const std::vector<CliRun>& run
             ADD_FAILURE() << what << ": other lines than " << testing::PrintToString(earlier->second->way.Options())
                           << LinesApart(run.seen.Texts(), earlier->second->seen.Texts());
         const auto differences =
-            Comparison(oracle, expectation, way).Differences(run.seen, SummaryProblems(run.seen, expectation, way.json));
+            Comparison(oracle, expectation, way).Differences(run.seen, FormProblems(run.seen, expectation));
         if (differences.empty())
             continue;
         std::string told;
