@@ -542,10 +542,9 @@ void Comparison::CompareErr(const Seen& seen, std::vector<std::string>& differen
                               + " tables the bare names do not reach: " + seen.err);
         return;
     }
-    if (notReached.size() <= 10)
-        for (const auto& table : notReached)
-            if (Key(seen.err).find(Key(table)) == std::string::npos)
-                differences.push_back("standard error does not name " + table + ": " + seen.err);
+    for (const auto& table : notReached)
+        if (Key(seen.err).find(Key(table)) == std::string::npos)
+            differences.push_back("standard error does not name " + table + ": " + seen.err);
 }
 
 std::vector<std::string> Comparison::Differences(const Seen& seen, const std::vector<std::string>& formProblems) const

@@ -42,9 +42,6 @@ private:
     std::string Name(bool schema);
     std::string UniqueName(std::set<std::u32string>& taken, bool schema);
     std::string WithoutKnownFaults(const std::string& name) const;
-    bool MeetsKnownListingFault(const std::string& schema, const std::string& table) const;
-    // A table's or view's name, unique in its schema.
-    std::string TableName(const std::string& schema, std::set<std::u32string>& taken);
     NameKind NextKind();
     Limits NameLimits(bool schema) const;
     std::vector<LikeToken> TextPieces();
@@ -146,38 +143,13 @@ std::string Generator::Name(bool schema)
 
 std::string Generator::WithoutKnownFaults(const std::string& name) const
 {
-    std::u32string kept;
-    for (char32_t c : Utf32(name)) {
-        // MariaDB's driver 3.1.15 drops a name's last character for each Ú in
-        // it when the tool reads names as UTF-16.
-        if (m_dialect == Dialect::MariaDb && c == U'Ú')
-            c = U'ú';
-        // The engine's default listing (sys.tables, sys.syscolumns) sends
-        // names in code page 1252, "?" for a letter outside it.
-        const bool inCodePage1252 = c < 0x100 || c == U'š' || c == U'Š' || c == U'ž' || c == U'Ž';
-        if (m_dialect == Dialect::Tsql && !inCodePage1252) {
-            const char32_t folded = Folded(c, Letters::IgnoreCaseAndAccents);
-            c = folded != c ? folded : U'x';
-        }
-        kept += c;
-    }
+    if (m_dialect != Dialect::MariaDb)
+        return name;
+    // MariaDB's driver 3.1.15 drops a name's last character for each Ú in it
+    // when the tool reads names as UTF-16 (docs/drivers.md).
+    std::u32string kept = Utf32(name);
+    std::replace(kept.begin(), kept.end(), U'Ú', U'ú');
     return Utf8(kept);
-}
-
-bool Generator::MeetsKnownListingFault(const std::string& schema, const std::string& table) const
-{
-    // The engine's INFORMATION_SCHEMA names a table whose name begins its
-    // schema's name by the schema's: [Kunde].[kun] is listed as Kunde.
-    return m_avoidKnownFaults && m_dialect == Dialect::Tsql && FoldedName(schema).starts_with(FoldedName(table));
-}
-
-std::string Generator::TableName(const std::string& schema, std::set<std::u32string>& taken)
-{
-    for (;;) {
-        std::string name = UniqueName(taken, false);
-        if (!MeetsKnownListingFault(schema, name))
-            return name;
-    }
 }
 
 std::string Generator::UniqueName(std::set<std::u32string>& taken, bool schema)
@@ -520,9 +492,10 @@ TableModel Generator::View(const std::string& schema, const std::string& name, c
     std::vector<std::size_t> aggregable;
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const std::string& type = table.columns[c].type;
-        // max and min refuse text and ntext on SQL Server. Known fault: on the
-        // T-SQL engine, a view of max or min over char(n) or nchar(n) fails the
-        // column strategy's probe where the table strategy answers.
+        // max and min refuse text and ntext on SQL Server. Known fault: the
+        // T-SQL engine cannot send a view's max or min over char(n) or
+        // nchar(n), so the column strategy's probe fails where the table
+        // strategy answers (docs/drivers.md, "Values it cannot send").
         const bool refused = m_dialect == Dialect::Tsql
             && (type.starts_with("text") || type.starts_with("ntext")
                 || (m_avoidKnownFaults && (type.starts_with("char") || type.starts_with("nchar"))));
@@ -556,7 +529,7 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
     std::set<std::u32string> schemaNames = {FoldedName(defaultSchema)};
     std::map<std::string, std::set<std::u32string>> taken; // the names of each schema's tables and views
     for (std::size_t n = m_random.Between(4, 7); model.tables.size() < n;)
-        model.tables.push_back(Table(defaultSchema, TableName(defaultSchema, taken[defaultSchema])));
+        model.tables.push_back(Table(defaultSchema, UniqueName(taken[defaultSchema], false)));
     // The engine's schemas beside dbo; MariaDB's schema is its database, one.
     const std::size_t schemas = m_dialect == Dialect::Tsql ? m_random.Between(1, 2) : 0;
     while (model.schemas.size() < schemas) {
@@ -565,13 +538,11 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
         // A twin: the bare name reaches the default schema's table of that name.
         if (m_random.Percent(50)) {
             const std::string twin = m_random.Pick(model.tables).name;
-            if (!MeetsKnownListingFault(schema, twin)) {
-                taken[schema].insert(FoldedName(twin));
-                model.tables.push_back(Table(schema, twin));
-            }
+            taken[schema].insert(FoldedName(twin));
+            model.tables.push_back(Table(schema, twin));
         }
         for (std::size_t n = m_random.Between(1, 2); n > 0; --n)
-            model.tables.push_back(Table(schema, TableName(schema, taken[schema])));
+            model.tables.push_back(Table(schema, UniqueName(taken[schema], false)));
         // A table of the default schema named "schema.table": its bare name
         // reaches that table of this schema, whose columns the window lists.
         const bool plain =
@@ -580,7 +551,7 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
             std::string table;
             do
                 table = m_random.Pick(kWords) + std::to_string(m_random.Below(100));
-            while (MeetsKnownListingFault(schema, table) || !taken[schema].insert(FoldedName(table)).second);
+            while (!taken[schema].insert(FoldedName(table)).second);
             model.tables.push_back(Table(schema, table));
             const std::string dotted = schema + "." + table;
             if (taken[defaultSchema].insert(FoldedName(dotted)).second)
@@ -595,7 +566,7 @@ DatabaseModel Generator::Generate(const std::string& defaultSchema)
             if (schema.find(' ') == std::string::npos)
                 viewSchemas.push_back(schema);
         const std::string schema = m_random.Percent(50) ? defaultSchema : m_random.Pick(viewSchemas);
-        model.tables.push_back(View(schema, TableName(schema, taken[schema]), table));
+        model.tables.push_back(View(schema, UniqueName(taken[schema], false), table));
     }
     return model;
 }
