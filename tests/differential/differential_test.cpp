@@ -195,7 +195,8 @@ Expect ValueHolds(const std::u32string& value, const std::vector<LikeToken>& pat
     if (dialect == Dialect::Tsql)
         for (const bool engine : {Matches(pattern, WithoutTrailingBlanks(value), letters),
                                   Matches(pattern, value, letters, ClassOutsideAscii::Always),
-                                  Matches(pattern, value, letters, ClassOutsideAscii::Never)})
+                                  Matches(pattern, value, letters, ClassOutsideAscii::Never),
+                                  Matches(pattern, value, letters, ClassOutsideAscii::OneByte)})
             if (engine != holds)
                 return Expect::Either;
     return holds ? Expect::Match : Expect::None;

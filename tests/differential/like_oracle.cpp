@@ -97,11 +97,64 @@ bool TokenTakes(const LikeToken& token, char32_t c, Letters letters, ClassOutsid
     return false;
 }
 
+// The bytes a token takes of the value's UTF-8 at a position, 0 for none:
+// a literal its character's, "_" those of the character that begins there
+// (one byte within a character), a class one byte.
+std::size_t BytesTaken(const LikeToken& token, const std::string& bytes, std::size_t at, Letters letters)
+{
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    switch (token.kind) {
+    case LikeToken::Kind::Literal: {
+        const std::string literal = Utf8(std::u32string(1, Folded(token.characters.front(), letters)));
+        return bytes.compare(at, literal.size(), literal) == 0 ? literal.size() : 0;
+    }
+    case LikeToken::Kind::AnyOne: {
+        const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        return std::min(length, bytes.size() - at);
+    }
+    case LikeToken::Kind::Class:
+    case LikeToken::Kind::NegatedClass: {
+        const bool member = byte < 0x80 && std::any_of(token.characters.begin(), token.characters.end(), [&](char32_t c) {
+                                return Folded(c, letters) == byte;
+                            });
+        return member == (token.kind == LikeToken::Kind::Class) ? 1 : 0;
+    }
+    case LikeToken::Kind::AnyRun:
+        break;
+    }
+    return 0;
+}
+
+bool MatchesByteWise(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters)
+{
+    std::u32string folded;
+    for (char32_t c : value)
+        folded += Folded(c, letters);
+    const std::string bytes = Utf8(folded);
+    // reachable[i]: the tokens so far can consume exactly the first i bytes.
+    std::vector<char> reachable(bytes.size() + 1, 0);
+    reachable[0] = 1;
+    for (const auto& token : pattern) {
+        std::vector<char> next(bytes.size() + 1, 0);
+        for (std::size_t i = 0; i <= bytes.size(); ++i) {
+            if (token.kind == LikeToken::Kind::AnyRun)
+                next[i] = reachable[i] || (i > 0 && next[i - 1]);
+            else if (reachable[i] && i < bytes.size())
+                if (const std::size_t taken = BytesTaken(token, bytes, i, letters))
+                    next[i + taken] = 1;
+        }
+        reachable = std::move(next);
+    }
+    return reachable[bytes.size()];
+}
+
 } // namespace
 
 bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters,
              ClassOutsideAscii outsideAscii)
 {
+    if (outsideAscii == ClassOutsideAscii::OneByte)
+        return MatchesByteWise(pattern, value, letters);
     // reachable[i]: the tokens so far can consume exactly the first i characters.
     std::vector<char> reachable(value.size() + 1, 0);
     reachable[0] = 1;

@@ -45,10 +45,11 @@ std::optional<std::vector<LikeToken>> ParseLikePattern(std::u32string_view patte
 std::vector<LikeToken> ContainsLiterally(std::u32string_view text);
 
 // How a class ([set], [^set]) takes a character outside ASCII: as SQL Server
-// does, or always or never (the T-SQL engine's classes take one byte of its
-// UTF-8: N'ž' like N'[^R]' and N'ž' like N'[ž]' are false there, N'ž' like
-// N'[^R]%' true; between always and never the oracle cannot tell).
-enum class ClassOutsideAscii { AsSqlServer, Always, Never };
+// does; always; never; or one byte of its UTF-8, as the T-SQL engine's LIKE
+// was seen to: there N'ž' like N'[^R]' and N'ž' like N'[ž]' are false,
+// N'ž' like N'[^R]%' and N' ú''' like N'% [^!][^d]''' true, while "_" takes
+// the whole letter. Where these readings part, the oracle cannot tell.
+enum class ClassOutsideAscii { AsSqlServer, Always, Never, OneByte };
 
 bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters,
              ClassOutsideAscii outsideAscii = ClassOutsideAscii::AsSqlServer);
