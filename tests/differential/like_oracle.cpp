@@ -125,27 +125,26 @@ std::size_t BytesTaken(const LikeToken& token, const std::string& bytes, std::si
     return 0;
 }
 
-bool MatchesByteWise(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters)
+// Whether the tokens take exactly all of size units, each taking the units
+// the function says (0 for none), "%" any run of them.
+template <typename Taken>
+bool TakesAll(const std::vector<LikeToken>& pattern, std::size_t size, Taken taken)
 {
-    std::u32string folded;
-    for (char32_t c : value)
-        folded += Folded(c, letters);
-    const std::string bytes = Utf8(folded);
-    // reachable[i]: the tokens so far can consume exactly the first i bytes.
-    std::vector<char> reachable(bytes.size() + 1, 0);
+    // reachable[i]: the tokens so far can take exactly the first i units.
+    std::vector<char> reachable(size + 1, 0);
     reachable[0] = 1;
     for (const auto& token : pattern) {
-        std::vector<char> next(bytes.size() + 1, 0);
-        for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        std::vector<char> next(size + 1, 0);
+        for (std::size_t i = 0; i <= size; ++i) {
             if (token.kind == LikeToken::Kind::AnyRun)
                 next[i] = reachable[i] || (i > 0 && next[i - 1]);
-            else if (reachable[i] && i < bytes.size())
-                if (const std::size_t taken = BytesTaken(token, bytes, i, letters))
-                    next[i + taken] = 1;
+            else if (reachable[i] && i < size)
+                if (const std::size_t units = taken(token, i))
+                    next[i + units] = 1;
         }
         reachable = std::move(next);
     }
-    return reachable[bytes.size()];
+    return reachable[size];
 }
 
 } // namespace
@@ -153,22 +152,16 @@ bool MatchesByteWise(const std::vector<LikeToken>& pattern, std::u32string_view 
 bool Matches(const std::vector<LikeToken>& pattern, std::u32string_view value, Letters letters,
              ClassOutsideAscii outsideAscii)
 {
-    if (outsideAscii == ClassOutsideAscii::OneByte)
-        return MatchesByteWise(pattern, value, letters);
-    // reachable[i]: the tokens so far can consume exactly the first i characters.
-    std::vector<char> reachable(value.size() + 1, 0);
-    reachable[0] = 1;
-    for (const auto& token : pattern) {
-        std::vector<char> next(value.size() + 1, 0);
-        for (std::size_t i = 0; i <= value.size(); ++i) {
-            if (token.kind == LikeToken::Kind::AnyRun)
-                next[i] = reachable[i] || (i > 0 && next[i - 1]);
-            else
-                next[i] = i > 0 && reachable[i - 1] && TokenTakes(token, value[i - 1], letters, outsideAscii);
-        }
-        reachable = std::move(next);
-    }
-    return reachable[value.size()];
+    if (outsideAscii != ClassOutsideAscii::OneByte)
+        return TakesAll(pattern, value.size(), [&](const LikeToken& token, std::size_t at) -> std::size_t {
+            return TokenTakes(token, value[at], letters, outsideAscii) ? 1 : 0;
+        });
+    std::u32string folded;
+    for (char32_t c : value)
+        folded += Folded(c, letters);
+    const std::string bytes = Utf8(folded);
+    return TakesAll(pattern, bytes.size(),
+                    [&](const LikeToken& token, std::size_t at) { return BytesTaken(token, bytes, at, letters); });
 }
 
 std::u32string Utf32(std::string_view utf8)
