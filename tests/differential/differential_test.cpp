@@ -736,8 +736,8 @@ TEST_P(Differential, OnTheMariaDbTestServer)
     try {
         Connection probe(server.target);
     } catch (const std::exception& e) {
-        FAIL() << "no data source tabuscan-diff (scripts/test makes it: scripts/dbserver create DIR diff "
-                  "tabuscan-diff): "
+        FAIL() << "no data source tabuscan-diff (scripts/test makes it in DIR/differential.ini: "
+                  "DBSERVER_DATA_SOURCES=DIR/differential.ini scripts/dbserver create DIR diff tabuscan-diff): "
                << e.what();
     }
     TestSeed(server, GetParam());

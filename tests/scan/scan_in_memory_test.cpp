@@ -127,7 +127,8 @@ TEST(ScanInMemory, LinesKeepTheListingsOrderWhileTheProbesEndInAnyOrder)
         releaser.join();
         EXPECT_EQ(told.lines, ExpectedLines(tables));
         EXPECT_EQ(summary.matches, 2u);
-        EXPECT_EQ(server.MostStatementsAtOnce(), 2);
+        // The other job may have answered every other table before T0 was sent.
+        EXPECT_LE(server.MostStatementsAtOnce(), 2);
     }
 }
 
