@@ -45,8 +45,7 @@ void RequireLogin(const Options& options)
 {
     const auto& strings = options.connectionStrings;
     const bool everyStringNamesOne = !strings.empty() && options.dataSources.empty()
-                                     && std::all_of(strings.begin(), strings.end(),
-                                                    [](const std::string& odbc) { return NamesALogin(odbc); });
+        && std::all_of(strings.begin(), strings.end(), [](const std::string& odbc) { return NamesALogin(odbc); });
     if (options.login.empty() && !options.trustedConnection && !everyStringNamesOne)
         throw Error(Tr("no login: give it with -U LOGIN, or -E for Windows authentication"));
 }

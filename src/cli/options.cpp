@@ -113,7 +113,8 @@ public:
 
     UsageError WrongValue(const CLI::Option& option, const std::string& value) const
     {
-        return UsageError(Fill(Tr("%1 needs %2, not \"%3\""), {NameAsTyped(option, m_argc, m_argv), NeedsOf(option), value}));
+        return UsageError(
+            Fill(Tr("%1 needs %2, not \"%3\""), {NameAsTyped(option, m_argc, m_argv), NeedsOf(option), value}));
     }
 
     // CLI11's own errors, told in the user's language: the option that lacks
@@ -208,15 +209,16 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
             WriteText(stdout, help ? HelpText() : VersionText());
             return kFound;
         }
-        options.loginTimeoutSeconds = parser.Number(*loginTimeoutOption, loginTimeout, 1, 2000000, options.loginTimeoutSeconds);
+        options.loginTimeoutSeconds =
+            parser.Number(*loginTimeoutOption, loginTimeout, 1, 2000000, options.loginTimeoutSeconds);
         options.statementTimeoutSeconds =
             parser.Number(*statementTimeoutOption, statementTimeout, 1, 2000000, options.statementTimeoutSeconds);
         options.jobs = parser.Number(*jobsOption, jobs, 1, 16, options.jobs);
         const int width = parser.Number(*valueWidthOption, valueWidth, 1, 4000, 60);
         options.figures.valueWidth = showValue ? static_cast<std::size_t>(width) : 0;
         options.readUncommitted = !parser.Word(*isolationOption, isolation, {"read-uncommitted"}).empty();
-        options.strategy = parser.Word(*strategyOption, strategy, {"column", "table"}) == "table" ? Strategy::Table
-                                                                                                : Strategy::Column;
+        options.strategy =
+            parser.Word(*strategyOption, strategy, {"column", "table"}) == "table" ? Strategy::Table : Strategy::Column;
         options.format = parser.Word(*formatOption, format, {"text", "json"}) == "json" ? Format::Json : Format::Text;
         if (databases->count() > 0 && allDatabases->count() > 0)
             throw UsageError(Tr("--database and --all-databases cannot go together"));

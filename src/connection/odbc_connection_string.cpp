@@ -96,7 +96,7 @@ bool NamesALogin(std::string_view odbcConnectionString)
     };
     const auto trusted = OdbcAttributeValue(attributes, "Trusted_Connection");
     return given("UID") || given("Authentication")
-           || (trusted && (EqualIgnoringAsciiCase(*trusted, "yes") || EqualIgnoringAsciiCase(*trusted, "true")));
+        || (trusted && (EqualIgnoringAsciiCase(*trusted, "yes") || EqualIgnoringAsciiCase(*trusted, "true")));
 }
 
 std::string WithTrustedConnection(std::string_view odbcConnectionString)

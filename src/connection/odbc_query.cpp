@@ -11,9 +11,8 @@ namespace tabuscan {
 ConnectTarget ConnectTargetFor(const std::string& connectionString, const QuerySettings& settings)
 {
     const ConnectionSettings parsed = ParseConnectionString(connectionString);
-    return ConnectTarget{parsed.dataSource,     parsed.extendedProperties,
-                         parsed.userId,         parsed.password,
-                         parsed.initialCatalog, static_cast<SQLULEN>(settings.loginTimeout.count()),
+    return ConnectTarget{parsed.dataSource, parsed.extendedProperties, parsed.userId,
+                         parsed.password,   parsed.initialCatalog,     static_cast<SQLULEN>(settings.loginTimeout.count()),
                          settings.isolation};
 }
 
