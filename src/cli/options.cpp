@@ -122,6 +122,8 @@ public:
     // second TEXT.
     std::string Told(const CLI::ParseError& error, const CLI::App& app) const
     {
+        // CLI11 names the option that lacks its value only in its message:
+        // the message it gives for each option is compared.
         if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
             for (const auto& [option, needs] : m_needs)
                 if (std::string_view(error.what())
