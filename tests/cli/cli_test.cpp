@@ -738,22 +738,29 @@ TEST(Cli, OnATerminalEveryFormatEnds)
 TEST(Cli, TheProgressLineIsDrawnOnlyWhereTERMNamesATerminalThatRedraws)
 {
     struct Row {
-        const char* term;
+        const char* term; // nullptr: unset
         bool drawn;
     };
-    for (const Row row : {Row{"xterm", true}, Row{"dumb", false}, Row{"", false}}) {
+    const std::vector<std::string> search = {kCli, "-d", test::kFixtureSource, "-U", test::kLogin, "abc"};
+    for (const Row row : {Row{"xterm", true}, Row{"dumb", false}, Row{"", false}, Row{nullptr, false}}) {
+        const std::string what = row.term ? "TERM=" + std::string(row.term) : "TERM unset";
         auto environment = kPasswordInEnvironment;
-        environment["TERM"] = row.term;
-        test::TerminalProcess cli(kCli, {"-d", test::kFixtureSource, "-U", test::kLogin, "abc"}, environment);
+        std::vector<std::string> arguments = search;
+        if (row.term)
+            environment["TERM"] = row.term;
+        else
+            arguments.insert(arguments.begin(), {"-u", "TERM"});
+        // Through env, which takes TERM out where it is to be unset.
+        test::TerminalProcess cli("/usr/bin/env", arguments, environment);
         const Finished finished = cli.Wait(std::chrono::seconds(30));
-        EXPECT_EQ(finished.status, 2) << row.term << ": the fixture's failing probes";
-        EXPECT_NE(finished.out.find("Orders"), std::string::npos) << row.term;
-        EXPECT_EQ(finished.out.find("\r\x1b[K") != std::string::npos, row.drawn) << "TERM=" << row.term;
+        EXPECT_EQ(finished.status, 2) << what << ": the fixture's failing probes";
+        EXPECT_NE(finished.out.find("Orders"), std::string::npos) << what;
+        EXPECT_EQ(finished.out.find("\r\x1b[K") != std::string::npos, row.drawn) << what;
         if (!row.drawn) {
-            EXPECT_EQ(finished.out.find('\x1b'), std::string::npos) << "TERM=" << row.term;
+            EXPECT_EQ(finished.out.find('\x1b'), std::string::npos) << what;
             // The terminal ends each line with CR LF; no other carriage return is written.
             for (std::size_t at = finished.out.find('\r'); at != std::string::npos; at = finished.out.find('\r', at + 1))
-                EXPECT_EQ(finished.out.substr(at, 2), "\r\n") << "TERM=" << row.term;
+                EXPECT_EQ(finished.out.substr(at, 2), "\r\n") << what;
         }
     }
 }
