@@ -20,14 +20,17 @@ static void InitResources()
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), m_ui((InitResources(), std::make_unique<Ui::TForm1>()))
 {
-    m_ui->setupUi(this);
-    // The stored position: setupUi takes only the size of a top-level window.
-    move(221, 192);
     // "MS Sans Serif" where it exists, else a sans-serif of the same pixel height.
+    // Set before the controls are made: the password field, whose style sheet
+    // gives its mask character, takes its font only then (Qt passes a later
+    // font of the window on to no control with a style sheet).
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     setFont(font);
+    m_ui->setupUi(this);
+    // The stored position: setupUi takes only the size of a top-level window.
+    move(221, 192);
     // Labels take the width of their caption in the window's font.
     for (QLabel* label : {m_ui->Label1, m_ui->Label2, m_ui->Label3, m_ui->Label4})
         label->resize(label->sizeHint().width(), label->height());

@@ -12,9 +12,9 @@
 #include "cli/result_writer.h"
 #include "cli/tell_error.h"
 #include "common/errors.h"
-#include "common/letter_case.h"
 #include "connection/connection_string.h"
 #include "connection/connection_thread.h"
+#include "connection/odbc_connection_string.h"
 #include "connection/odbc_query.h"
 #include "scan/scan.h"
 
@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 namespace tabuscan::cli {
 namespace {
@@ -40,28 +39,15 @@ int ListDataSources()
     return kFound;
 }
 
-// Whether the connection string itself says who logs in.
-bool NamesALogin(const std::string& connectionString)
-{
-    std::istringstream pairs(connectionString);
-    for (std::string pair; std::getline(pairs, pair, ';');) {
-        std::string key = AsciiLowered(pair.substr(0, pair.find('=')));
-        std::erase(key, ' ');
-        if (key == "uid" || key == "trusted_connection" || key == "authentication")
-            return true;
-    }
-    return false;
-}
-
 // Without a login the driver would log in as the user of the operating
 // system, after asking for a password that cannot help.
 void RequireLogin(const Options& options)
 {
     const auto& strings = options.connectionStrings;
-    const bool everyStringNamesOne =
-        !strings.empty() && options.dataSources.empty() && std::all_of(strings.begin(), strings.end(), NamesALogin);
-    if (options.login.empty() && !everyStringNamesOne)
-        throw Error(Tr("no login: give it with -U LOGIN"));
+    const bool everyStringNamesOne = !strings.empty() && options.dataSources.empty()
+        && std::all_of(strings.begin(), strings.end(), [](const std::string& odbc) { return NamesALogin(odbc); });
+    if (options.login.empty() && !options.trustedConnection && !everyStringNamesOne)
+        throw Error(Tr("no login: give it with -U LOGIN, or -E for Windows authentication"));
 }
 
 int Search(const Options& options, const std::string& password)
@@ -107,7 +93,7 @@ int Search(const Options& options, const std::string& password)
     writer.WriteSummary(summary, failedDatabases, failure,
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (summary.interrupted)
-        return kInterrupted;
+        return InterruptedStatus();
     if (failure || summary.errors > 0 || summary.failedConnections > 0 || failedDatabases > 0)
         return kFailed;
     return summary.matches > 0 ? kFound : kNotFound;
@@ -123,7 +109,8 @@ int Run(const Options& options)
             RequireLogin(options);
             for (const auto& dataSource : options.dataSources)
                 RequireDataSource(dataSource, DataSourceNames());
-            password = ReadPassword(options.passwordFile);
+            if (!options.trustedConnection)
+                password = ReadPassword(options.passwordFile);
         } catch (const Error& e) {
             TellError(e.what());
             WriteText(stderr, TryHelpText());

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 #ifdef _WIN32
 #include "connection/utf16.h"
@@ -118,7 +120,10 @@ void WriteText(std::FILE* stream, const std::string& text)
 
 bool IsInteractiveTerminal(std::FILE* stream)
 {
-    return isatty(fileno(stream)) != 0;
+    // A terminal that TERM does not name, or names "dumb", may not know the
+    // carriage return and the erase of the line.
+    const char* terminal = std::getenv("TERM");
+    return isatty(fileno(stream)) != 0 && terminal && *terminal && std::string_view(terminal) != "dumb";
 }
 
 #endif

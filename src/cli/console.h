@@ -23,7 +23,9 @@ void WriteLine(std::FILE* stream, const std::string& line);
 // characters shown as "?": a name from the server must not steer the terminal.
 std::string ForTheTerminal(const std::string& text, std::size_t bytes);
 
-// Whether the stream is a terminal that can redraw a line in place.
+// Whether the stream is a terminal that can redraw a line in place: on POSIX
+// one whose TERM is set and not "dumb"; on Windows a console that takes
+// escape sequences.
 bool IsInteractiveTerminal(std::FILE* stream);
 
 } // namespace tabuscan::cli

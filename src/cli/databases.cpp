@@ -3,19 +3,16 @@
 #include "cli/messages.h"
 
 #include "connection/connection_string.h"
+#include "connection/odbc_connection_string.h"
 #include "scan/catalog.h"
 #include "common/errors.h"
 #include "search/listing.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace tabuscan::cli {
 namespace {
-
-struct Source {
-    std::string connectionString;
-    std::string name;
-};
 
 std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& settings, WorkUnderWay& underWay)
 {
@@ -27,17 +24,54 @@ std::vector<std::string> DatabasesOf(const Source& source, const QuerySettings& 
     return names;
 }
 
+// A connection string's server and port, or its data source.
+std::optional<std::string> ServerOf(const std::vector<OdbcAttribute>& attributes)
+{
+    for (const char* key : {"Server", "Address", "Addr", "DSN"})
+        if (auto server = OdbcAttributeValue(attributes, key); server && !server->empty()) {
+            const auto port = OdbcAttributeValue(attributes, "Port");
+            return port && !port->empty() ? *server + "," + *port : *server;
+        }
+    return std::nullopt;
+}
+
+// The source's name and the database it names itself, if any.
+std::string Shown(const Source& source)
+{
+    return source.name + (source.ownDatabase ? "/" + *source.ownDatabase : "");
+}
+
 } // namespace
+
+std::vector<Source> SourcesOf(const Options& options, const std::string& password)
+{
+    std::vector<Source> sources;
+    for (const auto& dataSource : options.dataSources)
+        sources.push_back({options.trustedConnection ? DriverConnectionStringFor(TrustedConnectionTo(dataSource), "", "")
+                                                     : ConnectionStringFor(dataSource, options.login, password),
+                           dataSource, std::nullopt});
+    for (std::size_t i = 0; i < options.connectionStrings.size(); ++i) {
+        const auto& odbcString = options.connectionStrings[i];
+        const auto attributes = ParseOdbcConnectionString(odbcString);
+        const auto database = OdbcAttributeValue(attributes, "Database");
+        sources.push_back({options.trustedConnection ? DriverConnectionStringFor(WithTrustedConnection(odbcString), "", "")
+                                                     : DriverConnectionStringFor(odbcString, options.login, password),
+                           ServerOf(attributes).value_or("connection string " + std::to_string(i + 1)),
+                           database && !database->empty() ? database : std::nullopt});
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const bool repeated = std::any_of(sources.begin(), sources.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const Source& earlier) { return Shown(earlier) == Shown(sources[i]); });
+        if (repeated)
+            sources[i].name += " #" + std::to_string(i + 1);
+    }
+    return sources;
+}
 
 std::vector<SearchTarget> SearchTargets(const Options& options, const std::string& password, const QuerySettings& settings,
                                         WorkUnderWay& underWay, const std::function<void(const std::string&)>& tell)
 {
-    std::vector<Source> sources;
-    for (const auto& dataSource : options.dataSources)
-        sources.push_back({ConnectionStringFor(dataSource, options.login, password), dataSource});
-    for (const auto& odbcString : options.connectionStrings)
-        sources.push_back({DriverConnectionStringFor(odbcString, options.login, password), odbcString});
-
+    const std::vector<Source> sources = SourcesOf(options, password);
     std::vector<SearchTarget> targets;
     for (const auto& source : sources) {
         std::vector<std::string> databases = options.databases;
@@ -52,7 +86,7 @@ std::vector<SearchTarget> SearchTargets(const Options& options, const std::strin
             }
         }
         if (databases.empty() && !options.allDatabases)
-            targets.push_back({source.connectionString, sources.size() > 1 ? source.name : ""});
+            targets.push_back({source.connectionString, sources.size() > 1 ? Shown(source) : ""});
         for (const auto& database : databases)
             targets.push_back({WithInitialCatalog(source.connectionString, database),
                                sources.size() > 1 ? source.name + "/" + database : database});

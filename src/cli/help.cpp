@@ -24,13 +24,14 @@ constexpr Example kExamples[] = {
     {"tabuscan-cli -d Sales -U reader --strategy table --jobs 4 Novák",
      TrLater("faster: one statement per table, four connections at once")},
     {"tabuscan-cli -d Sales -U reader -F 100%", TrLater("the text as typed: %, _ and [ match only themselves")},
+    {"tabuscan-cli -d Sales -E Novák", TrLater("Windows authentication: log in as you, as sqlcmd -E does")},
 };
 
 } // namespace
 
 std::string UsageText()
 {
-    return Tr("Usage: tabuscan-cli (-d NAME | -c STRING) -U LOGIN [OPTION]... TEXT\n"
+    return Tr("Usage: tabuscan-cli (-d NAME | -c STRING) (-U LOGIN | -E) [OPTION]... TEXT\n"
               "       tabuscan-cli --list-data-sources\n");
 }
 
@@ -53,6 +54,8 @@ std::string HelpText()
                "                              the database is the data source's\n"
                "  -c, --connection-string S   a whole ODBC connection string instead\n"
                "  -U, --login NAME            the login\n"
+               "  -E, --trusted-connection    Windows authentication: log in as you\n"
+               "                              (Trusted_Connection=Yes), no login, no password\n"
                "      --password-file FILE    the password is the first line of FILE\n"
                "                              (- reads it from standard input)\n"
                "      --login-timeout S       seconds connecting may take (default 15)\n"
@@ -74,7 +77,7 @@ std::string HelpText()
                "                              the order of the tables and columns\n");
     help += "\n";
     help += Tr("Whole servers:\n"
-               "  -d and -c may be given again: each data source is searched in turn\n"
+               "  -d and -c may be given again: the data sources are searched at once\n"
                "      --database NAME         search the database NAME of each data source\n"
                "                              instead of its own; may be given again\n"
                "      --all-databases         every user database of each server (a database\n"
@@ -94,7 +97,8 @@ std::string HelpText()
                "                              written as \\n, \\xHH\n"
                "      --value-width N         characters of the value (default 60)\n"
                "Over several databases each line starts with the database's name and \":\"\n"
-               "(JSON: \"source\"), in the order of the databases; the --jobs connections\n"
+               "(JSON: \"source\"; a connection string's server and database, never its\n"
+               "login or password), in the order of the databases; the --jobs connections\n"
                "serve them all at once. The count and the value follow the line after\n"
                "tabs; with --strategy table they come from the one scan of each table,\n"
                "with column a matching column is scanned again.\n");
@@ -104,7 +108,9 @@ std::string HelpText()
                "                              the text, T.[C], and per failed probe,\n"
                "                              T.[C]********* Chyba:MESSAGE; json: one JSON\n"
                "                              object per line, and a summary object last\n"
-               "  -q, --quiet                 no progress line on standard error\n"
+               "  -q, --quiet                 no progress line on standard error (there is\n"
+               "                              one only on a terminal whose TERM is set and\n"
+               "                              not dumb)\n"
                "      --list-data-sources     print the names of the ODBC data sources, one\n"
                "                              per line, and exit\n"
                "  -h, --help                  print this help and exit\n"
@@ -116,8 +122,9 @@ std::string HelpText()
     help += "\n";
     help += Tr("Exit status: 0 if a column holds the text and nothing failed, 1 if none holds\n"
                "it and nothing failed, 2 if anything failed (a connection, a listing, a probe,\n"
-               "whose line is written all the same), 130 if interrupted (Ctrl-C or SIGTERM\n"
-               "cancel the running statements; what was found is written).\n");
+               "whose line is written all the same), 130 if interrupted by Ctrl-C (SIGINT),\n"
+               "143 by SIGTERM (both cancel the running statements; what was found is\n"
+               "written).\n");
     help += "\n";
     help += Tr("Environment: ODBCINI and ODBCSYSINI name unixODBC's data source files;\n"
                "TABUSCAN_PASSWORD holds the password; LANGUAGE, LC_ALL, LC_MESSAGES and LANG\n"

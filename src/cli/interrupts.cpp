@@ -19,6 +19,7 @@ namespace tabuscan::cli {
 namespace {
 
 std::atomic<int> g_interrupts{0};
+std::atomic<int> g_firstInterruptStatus{kInterrupted};
 std::atomic<bool> g_stopping{false};
 
 } // namespace
@@ -86,7 +87,8 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt) : m_onInterrup
             if (g_stopping)
                 return;
             if (++g_interrupts > 1)
-                _exit(kInterrupted);
+                _exit(128 + signal);
+            g_firstInterruptStatus = 128 + signal;
             m_onInterrupt();
         }
     });
@@ -102,6 +104,11 @@ InterruptWatch::~InterruptWatch()
 }
 
 #endif
+
+int InterruptedStatus()
+{
+    return g_firstInterruptStatus;
+}
 
 void WorkUnderWay::Interrupt() noexcept
 {

@@ -9,7 +9,8 @@ namespace tabuscan::cli {
 // Ctrl-C and SIGTERM (on Windows Ctrl-C, Ctrl-Break and closing the console).
 // The first calls the handler, on a thread of the watch's own, never inside a
 // signal handler; the handler must not wait on anything that can hang (a
-// driver), or the second could not end the process, at once, with status 130.
+// driver), or the second could not end the process, at once, with 128 and the
+// second's number.
 // Make the watch before any other thread: the threads made after it inherit
 // the blocked signals, so that only the watch receives them.
 class InterruptWatch {
@@ -25,6 +26,11 @@ private:
     std::thread m_thread;
 #endif
 };
+
+// The exit status of a run that an interrupt ended, as shells expect of a
+// program the signal ends: 128 + the number of the first signal, 130 for
+// SIGINT (and on Windows), 143 for SIGTERM.
+int InterruptedStatus();
 
 // The work under way that an interrupt ends: the listing of a server's
 // databases, then the scan. An interrupt that comes between two ends the next

@@ -16,6 +16,8 @@ struct Options {
     std::vector<std::string> databases;
     bool allDatabases = false;
     std::string login;
+    // Windows authentication: Trusted_Connection=Yes, no login, no password.
+    bool trustedConnection = false;
     std::optional<std::string> passwordFile;
     Format format = Format::Text;
     bool quiet = false;

@@ -1,5 +1,6 @@
 #include "connection/connection_string.h"
 
+#include "common/blanks.h"
 #include "common/errors.h"
 #include "common/letter_case.h"
 #include "common/quoting.h"
@@ -14,16 +15,6 @@ const std::string kDesignTimeConnectionString =
     "Provider=MSDASQL.1;Password=314;Persist Security Info=True;User ID=Adm;Data Source=Z2003;Initial Catalog=Z2003";
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t\r\n";
-
-std::string_view Trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 bool IsOdbcProvider(std::string_view provider)
 {

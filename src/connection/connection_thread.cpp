@@ -155,10 +155,10 @@ void ExecuteAndRead(State& state, const std::string& text, RowsWanted rows, std:
 {
     Statement statement(*state.connection);
     statement.TrySetAttribute(SQL_ATTR_QUERY_TIMEOUT, static_cast<SQLULEN>(timeout.count()));
-    // Asking the driver for one row spares it the rest of the result: FreeTDS
-    // stops the server with SET ROWCOUNT, MariaDB's driver no longer reads every
-    // matching row into its memory. A driver without the attribute still gives
-    // the right answer, only later.
+    // Asking the driver for one row spares it the rest of the result where it
+    // takes the limit: MariaDB's driver then no longer reads every matching row
+    // into its memory. FreeTDS 1.3 refuses it (01S02, the limit stays 0): there
+    // the fetch of one row and the cancel below bound the probe.
     if (rows == RowsWanted::AnyRow)
         statement.TrySetAttribute(SQL_ATTR_MAX_ROWS, 1);
     ExecuteWhereCancelsReach(state, statement, text);

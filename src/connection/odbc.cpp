@@ -1,7 +1,7 @@
 #include "connection/odbc.h"
 
+#include "connection/odbc_connection_string.h"
 #include "connection/utf16.h"
-#include "common/quoting.h"
 
 #include <algorithm>
 
@@ -134,9 +134,9 @@ std::string DriverConnectText(const ConnectTarget& target)
     if (!text.empty() && !text.ends_with(';'))
         text += ';';
     if (!target.userId.empty())
-        text += "UID=" + Enclosed(target.userId, '{', '}') + ";";
+        text += OdbcAttributeText("UID", target.userId);
     if (!target.password.empty())
-        text += "PWD=" + Enclosed(target.password, '{', '}') + ";";
+        text += OdbcAttributeText("PWD", target.password);
     return text;
 }
 

@@ -7,6 +7,15 @@
 #include <utility>
 
 namespace tabuscan {
+
+ConnectTarget ConnectTargetFor(const std::string& connectionString, const QuerySettings& settings)
+{
+    const ConnectionSettings parsed = ParseConnectionString(connectionString);
+    return ConnectTarget{parsed.dataSource, parsed.extendedProperties, parsed.userId,
+                         parsed.password,   parsed.initialCatalog,     static_cast<SQLULEN>(settings.loginTimeout.count()),
+                         settings.isolation};
+}
+
 OdbcQuery::OdbcQuery(std::string name, std::string connectionString, QuerySettings settings)
     : m_name(std::move(name)), m_connectionString(std::move(connectionString)), m_settings(settings)
 {
@@ -43,12 +52,8 @@ void OdbcQuery::Connect()
     if (m_failedConnect)
         std::rethrow_exception(m_failedConnect);
     try {
-        const ConnectionSettings settings = ParseConnectionString(m_connectionString);
-        ConnectTarget target{settings.dataSource,     settings.extendedProperties,
-                             settings.userId,         settings.password,
-                             settings.initialCatalog, static_cast<SQLULEN>(m_settings.loginTimeout.count()),
-                             m_settings.isolation};
-        m_connection = ConnectionThread::Connect(target, m_settings.loginTimeout, m_waits);
+        m_connection =
+            ConnectionThread::Connect(ConnectTargetFor(m_connectionString, m_settings), m_settings.loginTimeout, m_waits);
     } catch (const tabuscan::Interrupted&) {
         throw;
     } catch (...) {

@@ -25,6 +25,10 @@ struct QuerySettings {
     std::optional<SQLULEN> isolation;
 };
 
+// What the query connects to for the connection string: a data source and a
+// login for SQLConnect, or a whole ODBC string for SQLDriverConnect.
+ConnectTarget ConnectTargetFor(const std::string& connectionString, const QuerySettings& settings);
+
 // The query component over ODBC. It connects on the first open that needs a
 // connection and holds it until a different connection string is set or the
 // connection is lost: the driver reports it so, or a call into the driver did

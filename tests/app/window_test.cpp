@@ -128,6 +128,9 @@ private slots:
             QVERIFY2(widget, r.name);
             QCOMPARE(widget->metaObject()->className(), r.className);
             QCOMPARE(widget->geometry(), r.geometry);
+            // The window's font, the password field's too, whose style sheet gives its mask.
+            QCOMPARE(QFontInfo(widget->font()).family(), QFontInfo(m_form->font()).family());
+            QCOMPARE(QFontInfo(widget->font()).pixelSize(), 11);
         }
         // Labels take the width of their caption.
         struct LabelRow { const char* name; QPoint at; const char* text; };

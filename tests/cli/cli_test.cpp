@@ -6,6 +6,7 @@
 #include "line_view.h"
 #include "output_lines.h"
 #include "test_database.h"
+#include "tsql_server.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -335,8 +337,8 @@ TEST(Cli, WordsFollowTheLocaleAndResultLinesDoNot)
     }
     const Finished noLogin = RunToEnd(kCli, {"-d", "tabuscan-plain", "hello"}, czech);
     EXPECT_EQ(noLogin.status, 2);
-    EXPECT_EQ(noLogin.err, "tabuscan-cli: chybí přihlašovací jméno: zadejte ho volbou -U JMÉNO\n"
-                           "Více řekne 'tabuscan-cli --help'.\n");
+    EXPECT_EQ(noLogin.err, "tabuscan-cli: chybí přihlašovací jméno: zadejte ho volbou -U JMÉNO, nebo -E pro ověřování "
+                           "Windows\nVíce řekne 'tabuscan-cli --help'.\n");
 
     auto czechSearch = czech;
     czechSearch.insert(kPasswordInEnvironment.begin(), kPasswordInEnvironment.end());
@@ -459,6 +461,26 @@ TEST(Cli, FixedStringsMatchTheTextAsTypedOnTheTsqlEngine)
         << "without -F the engine reads [x] as a class";
 }
 
+// FreeTDS on Linux takes Trusted_Connection=Yes for Kerberos (GSSAPI), which
+// the T-SQL engine does not offer: the connect fails, and FreeTDS's own trace
+// shows that the key reached it. Windows authentication itself needs Windows.
+TEST(Cli, TrustedConnectionReachesFreeTdsOnTheTsqlEngine)
+{
+    const auto server = test::TsqlServerFromEnvironment();
+    if (!server)
+        GTEST_SKIP() << "no T-SQL engine: scripts/test starts one where ../shared/tsql-engine is";
+    const std::string trace =
+        (std::filesystem::temp_directory_path() / ("tabuscan-tdsdump-" + std::to_string(::getpid()))).string();
+    const Finished finished =
+        RunToEnd(kCli, {"-E", "-c", server->OdbcConnectionString("master"), "hello"}, {{"TDSDUMP", trace}});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("Adaptive Server connection failed"), std::string::npos) << finished.err;
+    std::ifstream dump(trace);
+    const std::string traced((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    EXPECT_NE(traced.find("using GSS authentication"), std::string::npos) << "FreeTDS's trace: " << traced.size() << " bytes";
+    std::filesystem::remove(trace);
+}
+
 TEST(Cli, UsageErrorsExitWithTwoAndAUsageLine)
 {
     const std::vector<std::vector<std::string>> usages = {
@@ -483,6 +505,55 @@ TEST(Cli, UsageErrorsExitWithTwoAndAUsageLine)
     const Finished help = RunToEnd(kCli, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: tabuscan-cli")) << help.out;
+}
+
+// A usage error names the option as it was typed and what its value must be,
+// in the user's language, CLI11's own errors as much as the program's.
+TEST(Cli, UsageErrorsSayWhatAValueMustBeInTheUsersLanguage)
+{
+    const std::map<std::string, std::string> czech = {{"LANG", "cs_CZ.UTF-8"}, {"LOCPATH", TABUSCAN_TEST_LOCALES}};
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string english, czech;
+    };
+    const Row rows[] = {
+        {{"-d"}, "-d needs the name of an ODBC data source (--list-data-sources lists them)",
+         "-d vyžaduje jméno zdroje dat ODBC (vypíše je --list-data-sources)"},
+        {{"-U", "x", "--data-source"}, "--data-source needs the name of an ODBC data source (--list-data-sources lists them)",
+         "--data-source vyžaduje jméno zdroje dat ODBC (vypíše je --list-data-sources)"},
+        {{"-d", "x", "-U"}, "-U needs a login", "-U vyžaduje přihlašovací jméno"},
+        {{"-d", "x", "t", "--password-file"}, "--password-file needs a file whose first line is the password (- for standard input)",
+         "--password-file vyžaduje soubor, jehož první řádek je heslo (- pro standardní vstup)"},
+        {{"-d", "x", "--jobs", "17", "t"}, "--jobs needs a number of connections from 1 to 16, not \"17\"",
+         "--jobs vyžaduje počet spojení od 1 do 16, ne \"17\""},
+        {{"-d", "x", "-j", "many", "t"}, "-j needs a number of connections from 1 to 16, not \"many\"",
+         "-j vyžaduje počet spojení od 1 do 16, ne \"many\""},
+        {{"-d", "x", "--login-timeout=0", "t"}, "--login-timeout needs a number of seconds from 1 to 2000000, not \"0\"",
+         "--login-timeout vyžaduje počet sekund od 1 do 2000000, ne \"0\""},
+        {{"-d", "x", "--format", "xml", "t"}, "--format needs text or json, not \"xml\"",
+         "--format vyžaduje text nebo json, ne \"xml\""},
+        {{"-d", "x", "--password", "secret", "t"}, "there is no option --password", "volba --password neexistuje"},
+        {{"-d", "x", "-U", "u", "two", "words"},
+         "TEXT is one argument: put a text with blanks in quotes (\"words\" is one too many)",
+         "TEXT je jeden argument: text s mezerami dejte do uvozovek (\"words\" je navíc)"},
+        {{"-d", "x", "--count=maybe", "t"}, "--count takes no value", "--count nebere žádnou hodnotu"},
+        {{"-E", "-U", "u", "-d", "x", "t"}, "-E logs in as you, with no login: leave out -U",
+         "-E přihlásí vás, bez přihlašovacího jména: vynechte -U"},
+        {{"-E", "--password-file", "f", "-d", "x", "t"}, "-E logs in as you, with no password: leave out --password-file",
+         "-E přihlásí vás, bez hesla: vynechte --password-file"},
+        {{"-d", "x", "--database", "a", "--all-databases", "t"}, "--database and --all-databases cannot go together",
+         "--database a --all-databases nelze zadat zároveň"},
+    };
+    for (const auto& r : rows)
+        for (const auto& [environment, message] :
+             {std::pair{std::map<std::string, std::string>{}, r.english}, std::pair{czech, r.czech}}) {
+            const Finished finished = RunToEnd(kCli, r.arguments, environment);
+            EXPECT_EQ(finished.status, 2) << testing::PrintToString(r.arguments);
+            EXPECT_EQ(finished.out, "");
+            const auto told = Lines(finished.err);
+            ASSERT_FALSE(told.empty()) << testing::PrintToString(r.arguments);
+            EXPECT_EQ(told.front(), "tabuscan-cli: " + message) << testing::PrintToString(r.arguments);
+        }
 }
 
 TEST(Cli, ThePasswordComesFromAFileStandardInputOrTheEnvironmentAndIsNeverShown)
@@ -579,7 +650,7 @@ TEST(Cli, AnInterruptCancelsTheStatementAndKeepsWhatWasFound)
         cli.Signal(signal);
         const Finished finished = cli.Wait();
         EXPECT_LE(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(2));
-        EXPECT_EQ(finished.status, 130);
+        EXPECT_EQ(finished.status, 128 + signal) << "130 for SIGINT, 143 for SIGTERM, as shells expect";
         const auto before = std::find(expected.begin(), expected.end(), "Orders.[Note]");
         EXPECT_EQ(Lines(finished.out), std::vector<std::string>(expected.begin(), before));
     }
@@ -595,9 +666,11 @@ TEST(Cli, AnInterruptEndsTheProgramWithinAMomentWhenTheNetworkHasGoneSilent)
     LockTable(holder, "Orders");
     struct Way {
         int interrupts;
+        int signal;
         std::chrono::milliseconds within;
     };
-    for (const Way way : {Way{1, std::chrono::milliseconds(2500)}, Way{2, std::chrono::milliseconds(600)}}) {
+    for (const Way way : {Way{1, SIGINT, std::chrono::milliseconds(2500)}, Way{2, SIGINT, std::chrono::milliseconds(600)},
+                          Way{2, SIGTERM, std::chrono::milliseconds(600)}}) {
         test::LoopbackProxy network(test::LoopbackProxy::Mode::Forward,
                                     std::stoi(test::FirstName(direct, "select @@port as name")));
         const std::string fixture = "Driver=MariaDB;Server=127.0.0.1;Port=" + std::to_string(network.Port())
@@ -610,11 +683,11 @@ TEST(Cli, AnInterruptEndsTheProgramWithinAMomentWhenTheNetworkHasGoneSilent)
         for (int i = 0; i < way.interrupts; ++i) {
             if (i > 0) // a second signal sent at once would merge with the first
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            cli.Signal(SIGINT);
+            cli.Signal(way.signal);
         }
         const Finished finished = cli.Wait(std::chrono::seconds(20));
         EXPECT_LE(std::chrono::steady_clock::now() - interrupted, way.within) << way.interrupts << " interrupts";
-        EXPECT_EQ(finished.status, 130);
+        EXPECT_EQ(finished.status, 128 + way.signal) << way.interrupts << " interrupts";
     }
 }
 
@@ -657,6 +730,63 @@ TEST(Cli, OnATerminalEveryFormatEnds)
             EXPECT_NE(finished.out.find("{\"summary\":"), std::string::npos) << what;
         }
     }
+}
+
+// The progress line is redrawn with a carriage return and the erase of the
+// line, which a terminal whose TERM is unset or "dumb" may not know: there it
+// is left out.
+TEST(Cli, TheProgressLineIsDrawnOnlyWhereTERMNamesATerminalThatRedraws)
+{
+    struct Row {
+        const char* term; // nullptr: unset
+        bool drawn;
+    };
+    const std::vector<std::string> search = {kCli, "-d", test::kFixtureSource, "-U", test::kLogin, "abc"};
+    for (const Row row : {Row{"xterm", true}, Row{"dumb", false}, Row{"", false}, Row{nullptr, false}}) {
+        const std::string what = row.term ? "TERM=" + std::string(row.term) : "TERM unset";
+        auto environment = kPasswordInEnvironment;
+        std::vector<std::string> arguments = search;
+        if (row.term)
+            environment["TERM"] = row.term;
+        else
+            arguments.insert(arguments.begin(), {"-u", "TERM"});
+        // Through env, which takes TERM out where it is to be unset.
+        test::TerminalProcess cli("/usr/bin/env", arguments, environment);
+        const Finished finished = cli.Wait(std::chrono::seconds(30));
+        EXPECT_EQ(finished.status, 2) << what << ": the fixture's failing probes";
+        EXPECT_NE(finished.out.find("Orders"), std::string::npos) << what;
+        EXPECT_EQ(finished.out.find("\r\x1b[K") != std::string::npos, row.drawn) << what;
+        if (!row.drawn) {
+            EXPECT_EQ(finished.out.find('\x1b'), std::string::npos) << what;
+            // The terminal ends each line with CR LF; no other carriage return is written.
+            for (std::size_t at = finished.out.find('\r'); at != std::string::npos; at = finished.out.find('\r', at + 1))
+                EXPECT_EQ(finished.out.substr(at, 2), "\r\n") << what;
+        }
+    }
+}
+
+// -E, Windows authentication: no login and no password go to the driver.
+// MariaDB's driver, given none, logs in the user of the operating system,
+// whom the test server knows without a password: the search runs as that user.
+TEST(Cli, TrustedConnectionLogsInWithoutALoginOrAPassword)
+{
+    OdbcQuery direct("Direct", test::ConnectionStringTo(test::kFixtureSource));
+    const std::string plain = "Driver=MariaDB;Server=127.0.0.1;Port=" + test::FirstName(direct, "select @@port as name")
+                              + ";Database=plain;OPTION=2048";
+    // A password in the environment would be refused, were it sent.
+    const std::map<std::string, std::string> wrongPassword = {{"TABUSCAN_PASSWORD", "not-sent"}};
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"-E", "-d", "tabuscan-plain", "hello"},
+                                                                       {"--trusted-connection", "-c", plain, "hello"}}) {
+        const Finished finished = RunToEnd(kCli, arguments, wrongPassword);
+        EXPECT_EQ(finished.status, 0) << testing::PrintToString(arguments);
+        EXPECT_EQ(finished.out, "Notes.[Body]\n") << testing::PrintToString(arguments);
+        EXPECT_EQ(finished.err, "") << testing::PrintToString(arguments);
+    }
+    // On a terminal no password is asked for: the run ends by itself.
+    test::TerminalProcess cli(kCli, {"-E", "-d", "tabuscan-plain", "hello"}, {{"TERM", "dumb"}});
+    const Finished onTerminal = cli.Wait(std::chrono::seconds(30));
+    EXPECT_EQ(onTerminal.status, 0) << onTerminal.out;
+    EXPECT_EQ(onTerminal.out, "Notes.[Body]\r\n");
 }
 
 // grep's way: the program ends at once and says nothing, killed by SIGPIPE.

@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "connection/odbc_query.h"
 #include "line_view.h"
+#include "loopback_proxy.h"
 #include "output_lines.h"
 #include "search/search_run.h"
 #include "test_database.h"
@@ -417,6 +418,38 @@ TEST(WholeServer, OnTheTsqlEngineAStatementGivenUpOnIsCancelledAndEndsWithItsCon
     if (!endsWithItsClient)
         GTEST_SKIP() << "not checked that the probe ended: the engine keeps a statement whose client has gone "
                         "(scripts/test sets client_connection_check_interval)";
+}
+
+// Over several connection strings each line starts with the string's server
+// and database, never with its login or password; so does a message about one.
+TEST(WholeServer, AConnectionStringIsNamedByItsServerAndDatabaseNeverByItsSecrets)
+{
+    OdbcQuery direct("Direct", test::ConnectionStringTo(test::kFixtureSource));
+    const std::string port = test::FirstName(direct, "select @@port as name");
+    const auto server = [&](const std::string& portNumber, const std::string& database) {
+        return "Driver=MariaDB;Server=127.0.0.1;Port=" + portNumber + ";Database=" + database
+               + ";OPTION=2048;UID=tabuscan;PWD={" + test::kPassword + "}";
+    };
+    const Finished text = RunToEnd(kCli, {"-q", "-c", server(port, "plain"), "-c", server(port, "empty"), "hello"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(Lines(text.out), std::vector<std::string>{"127.0.0.1," + port + "/plain:Notes.[Body]"});
+    const Finished json = RunToEnd(
+        kCli, {"-q", "--format", "json", "-c", server(port, "plain"), "-c", server(port, "empty"), "hello"});
+    EXPECT_EQ(nlohmann::json::parse(Lines(json.out).front())["source"], "127.0.0.1," + port + "/plain");
+
+    int closedPort = 0;
+    { // a port that was free a moment ago, now closed
+        test::LoopbackProxy listener(test::LoopbackProxy::Mode::CloseAtOnce);
+        closedPort = listener.Port();
+    }
+    const Finished listing = RunToEnd(kCli, {"-q", "--all-databases", "--login-timeout", "3", "-c",
+                                             server(std::to_string(closedPort), "plain"), "-c", server(port, "plain"), "hello"});
+    EXPECT_EQ(listing.status, 2);
+    EXPECT_TRUE(listing.err.starts_with("tabuscan-cli: 127.0.0.1," + std::to_string(closedPort) + ": cannot list its databases: "))
+        << listing.err;
+    EXPECT_NE(listing.out.find("127.0.0.1," + port + "/plain:Notes.[Body]"), std::string::npos) << listing.out;
+    for (const Finished& finished : {text, json, listing})
+        EXPECT_EQ((finished.out + finished.err).find(test::kPassword), std::string::npos) << finished.out << finished.err;
 }
 
 TEST(WholeServer, OnATsqlServerADatabaseTheLoginCannotOpenIsOneErrorLine)

@@ -1,13 +1,15 @@
 // Connection strings: what the tool composes, read back, gives every value
 // exactly, whatever bytes it holds. The tool's own syntax through
 // ParseConnectionString; the ODBC string SQLDriverConnect gets through an ODBC
-// reader of this test's own ("key=value;", braces with "}}" for "}").
+// reader of this test's own ("key=value;", braces with "}}" for "}"); the
+// tool's own ODBC reader held to its writer.
 #include "fuzz_support.h"
 
 #include "common/errors.h"
 #include "common/letter_case.h"
 #include "connection/connection_string.h"
 #include "connection/odbc.h"
+#include "connection/odbc_connection_string.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -133,6 +135,22 @@ void CheckDriverConnectText(const std::string& odbc, const std::string& login, c
     Require(text.empty() || text.ends_with(";"), "the ODBC string ends with \";\" (FreeTDS misreads a final brace)", {text});
 }
 
+// The tool's own ODBC reader (which names a -c string's lines and decides
+// whether it names a login): any text reads without a failure, and what it
+// reads, written by the tool's writer, reads back the same, braces and all.
+void CheckOdbcReader(const std::string& text, const std::string& login, const std::string& password)
+{
+    const auto read = ParseOdbcConnectionString(text);
+    const std::string again = ComposeOdbcConnectionString(read);
+    Require(ParseOdbcConnectionString(again) == read, "the ODBC pairs read from any text write and read back the same",
+            {text, again});
+    static_cast<void>(NamesALogin(text)); // any text, without a failure
+    const std::vector<OdbcAttribute> loginAndPassword = {{"UID", login}, {"PWD", password}};
+    const std::string composed = ComposeOdbcConnectionString(loginAndPassword);
+    Require(ParseOdbcConnectionString(composed) == loginAndPassword, "a login and a password written read back exactly",
+            {login, password, composed});
+}
+
 } // namespace
 } // namespace tabuscan::fuzz
 
@@ -148,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string odbc = input.ConsumeRemainingBytesAsString();
     CheckComposed(dataSource, login, password, odbc, database);
     CheckDriverConnectText(odbc, login, password);
+    CheckOdbcReader(odbc, login, password);
     return 0;
 }

@@ -108,5 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(options.statementTimeoutSeconds >= 1 && options.loginTimeoutSeconds >= 1, "the timeouts are positive");
     Require(options.figures.valueWidth <= 4000, "--value-width is within bounds");
     Require(!options.scope.views || options.scope.allSchemas || options.listDataSources, "--views comes with --all-schemas");
+    Require(!options.trustedConnection || (options.login.empty() && !options.passwordFile),
+            "-E comes with neither a login nor a password file");
     return 0;
 }
