@@ -177,6 +177,10 @@ TEST(Filters, GlobsTakeNamesAsTheUserMeansThem)
         {"", "a", false},                   {"?", "ř", true},                 {"??", "ř", false},
         {"t?x", "tax", true},               {"t?x", "tx", false},             {"a*b*c", "aXbYbZc", true},
         {"a*b*c", "aXbYbZ", false},         {"Zák*", "Zákazník", true},        {"*.*", "x", false},
+        // letters beyond ASCII in either case, one letter for one
+        {"*č*", "ÚČET.ČAS", true},          {"účet.*", "ÚČET.x", true},       {"ÚČ?T", "účet", true},
+        {"σίσυφος", "ΣΊΣΥΦΟΣ", true},       {"*ς", "ΟΔΟΣ", true},             {"Kč", "\u212Ač", true},
+        {"straße", "STRASSE", false},       {"*ž*", "zlato", false},          {"?", "Ř", true},
     };
     for (const auto& r : rows)
         EXPECT_EQ(GlobMatches(r.pattern, r.name), r.matches) << r.pattern << " ~ " << r.name;
