@@ -21,6 +21,13 @@ std::string AsciiLowered(std::string_view text)
     return lowered;
 }
 
+std::string AsciiUppered(std::string_view text)
+{
+    std::string uppered(text);
+    std::transform(uppered.begin(), uppered.end(), uppered.begin(), AsciiUpper);
+    return uppered;
+}
+
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });

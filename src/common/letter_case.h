@@ -12,7 +12,13 @@ constexpr char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+constexpr char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string AsciiLowered(std::string_view text);
+std::string AsciiUppered(std::string_view text);
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 

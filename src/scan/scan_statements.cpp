@@ -3,6 +3,9 @@
 #include "common/errors.h"
 #include "common/quoting.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace tabuscan {
 namespace {
 
@@ -18,13 +21,12 @@ std::string CutValue(const std::string& qualified, std::size_t width)
     return "substring(" + qualified + ", 1, " + std::to_string(width) + ")";
 }
 
-} // namespace
-
-std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_view searchText, TextMatch match)
+// "like '%S%'" as the match reads S, the literal as the caller writes it.
+std::string LikeClause(std::string_view searchText, TextMatch match, std::string (*literal)(std::string_view))
 {
-    if (match == TextMatch::Pattern)
-        return ComposeLikePredicate(qualifiedColumn, searchText);
     RequireNoNul(searchText, "The search text");
+    if (match == TextMatch::Pattern)
+        return "like " + literal("%" + std::string(searchText) + "%");
     std::string pattern = "%";
     for (const char c : searchText) {
         if (c == '%' || c == '_' || c == '[' || c == kLikeEscape)
@@ -32,8 +34,87 @@ std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_
         pattern += c;
     }
     pattern += "%";
-    return std::string(qualifiedColumn) + " like " + StringLiteral(pattern) + " escape "
-        + StringLiteral(std::string(1, kLikeEscape));
+    return "like " + literal(pattern) + " escape " + StringLiteral(std::string(1, kLikeEscape));
+}
+
+// A collation's name as COLLATE takes it, bare: letters, digits and "_" only,
+// as every collation's name is; anything else is refused, never sent.
+const std::string& CollationName(const std::string& name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!plain)
+        throw Error("Not a collation's name: " + name);
+    return name;
+}
+
+} // namespace
+
+std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_view searchText, TextMatch match)
+{
+    if (match == TextMatch::Pattern)
+        return ComposeLikePredicate(qualifiedColumn, searchText);
+    return std::string(qualifiedColumn) + " " + LikeClause(searchText, match, StringLiteral);
+}
+
+SearchTerm::SearchTerm(std::string searchText, TextMatch textMatch)
+    : text(std::move(searchText)), match(textMatch), number(ParseExactNumber(text)), guid(CanonicalGuid(text)),
+      guidPiece(guid ? std::nullopt : GuidPiece(text))
+{
+    RequireNoNul(text, "The search text");
+}
+
+std::string ComposeValueText(std::string_view qualifiedColumn, ColumnKind kind)
+{
+    const std::string column(qualifiedColumn);
+    switch (kind) {
+    case ColumnKind::Number:
+        // The engine pads a cast to nchar; a number's text never ends in a blank.
+        return "rtrim(cast(" + column + " as nchar(40)))";
+    case ColumnKind::Guid:
+        return "cast(" + column + " as nchar(36))";
+    case ColumnKind::Date:
+        return "convert(nvarchar(33), " + column + ", 126)";
+    case ColumnKind::Xml:
+        return "convert(nvarchar(max), " + column + ")";
+    case ColumnKind::Text:
+        break;
+    }
+    return column;
+}
+
+std::optional<std::string> ComposeKindPredicate(std::string_view qualifiedColumn, ColumnKind kind, const ColumnType& type,
+                                                const SearchTerm& term, const TextComparison& comparison)
+{
+    const std::string column(qualifiedColumn);
+    switch (kind) {
+    case ColumnKind::Text:
+        if (comparison.collation.empty())
+            return ComposeMatchPredicate(column, term.text, term.match);
+        if (!comparison.overNvarchar)
+            return column + " collate " + CollationName(comparison.collation) + " "
+                + LikeClause(term.text, term.match, StringLiteral);
+        return "convert(nvarchar(max), " + column + ") collate " + CollationName(comparison.collation) + " "
+            + LikeClause(term.text, term.match, UnicodeStringLiteral);
+    case ColumnKind::Number: {
+        const auto literal = term.number ? NumberLiteral(*term.number, type) : std::nullopt;
+        return literal ? std::optional<std::string>(column + " = " + *literal) : std::nullopt;
+    }
+    case ColumnKind::Guid:
+        if (term.guid)
+            return column + " = " + StringLiteral(*term.guid);
+        if (term.guidPiece)
+            return "upper(" + ComposeValueText(column, kind) + ") like " + UnicodeStringLiteral("%" + *term.guidPiece + "%");
+        return std::nullopt;
+    case ColumnKind::Date:
+        return ComposeValueText(column, kind) + " " + LikeClause(term.text, term.match, UnicodeStringLiteral);
+    case ColumnKind::Xml:
+        return ComposeValueText(column, kind)
+            + (comparison.collation.empty() ? "" : " collate " + CollationName(comparison.collation)) + " "
+            + LikeClause(term.text, term.match, UnicodeStringLiteral);
+    }
+    return std::nullopt;
 }
 
 std::string ComposeColumnProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "scan/collations.h"
+#include "scan/kinds.h"
 #include "search/statements.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,37 @@ enum class TextMatch {
 
 // The predicate of a probe: the window's for a pattern.
 std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_view searchText, TextMatch match);
+
+// A search text, worked out once for every kind of column.
+struct SearchTerm {
+    std::string text;
+    TextMatch match = TextMatch::Pattern;
+    std::optional<ExactNumber> number;    // when the text is a number
+    std::optional<std::string> guid;      // when it is a whole GUID: its canonical form
+    std::optional<std::string> guidPiece; // else, when it is a piece of one: upper-cased
+
+    // Throws Error for a text holding a NUL.
+    SearchTerm(std::string text, TextMatch match);
+};
+
+// A column's value as text, as it is compared and shown: the column itself,
+// "rtrim(cast(R as nchar(40)))" for a number, "cast(R as nchar(36))" for a
+// GUID, its ISO 8601 text "convert(nvarchar(33), R, 126)" for a date or time,
+// "convert(nvarchar(max), R)" for xml.
+std::string ComposeValueText(std::string_view qualifiedColumn, ColumnKind kind);
+
+// The predicate of one column of the kind, or nullopt where none of its values
+// can match (a number column for a text that is no number or a number it cannot
+// hold, a GUID column for a text that is neither a GUID nor a piece of one):
+// - text: ComposeMatchPredicate's, or under the comparison's collation
+//   "R collate X like ..." (its fallback "convert(nvarchar(max), R) collate X
+//   like N'...'");
+// - number: "R = 4711", a number literal (NumberLiteral);
+// - GUID: "R = 'CANONICAL'", a piece "upper(cast(R as nchar(36))) like N'%PIECE%'";
+// - date, xml: their value text like N'...', xml under the comparison's collation.
+// Throws Error for a collation's name that is not one.
+std::optional<std::string> ComposeKindPredicate(std::string_view qualifiedColumn, ColumnKind kind, const ColumnType& type,
+                                                const SearchTerm& term, const TextComparison& comparison = {});
 
 // "select R from T where <predicate>": with a pattern, the window's probe.
 std::string ComposeColumnProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match);
