@@ -78,3 +78,17 @@ create or replace function object_id(objectName varchar(512)) returns varchar(64
 create or replace function type_name(typeId int) returns varchar(128)
   reads sql data sql security invoker
   return (select name from sys.types where user_type_id = typeId);
+
+-- The comparison options (--case-sensitive, --ignore-accents, ...): which
+-- collations the server has. The one property asked is the code page, as
+-- SQL Server's collationproperty gives it (65001 here for a Unicode one), NULL
+-- for a name the server does not know. This list holds the uca1400 names that
+-- information_schema.COLLATIONS leaves out; names compare letter case aside.
+create or replace function collationproperty(collationName varchar(128), property varchar(128)) returns int
+  reads sql data sql security invoker
+  return (select case when property = 'CodePage' then
+                   case a.character_set_name when 'latin1' then 1252 when 'latin2' then 1250 else 65001 end
+                 end
+          from information_schema.collation_character_set_applicability a
+          where a.full_collation_name = collationName
+          limit 1);

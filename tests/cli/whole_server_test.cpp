@@ -50,11 +50,6 @@ Finished SearchTsql(const test::TsqlServer& server, const std::string& database,
     return RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", server.password}});
 }
 
-#define REQUIRE_TSQL_SERVER(server)                                                                            \
-    const auto server = test::TsqlServerFromEnvironment();                                                      \
-    if (!server)                                                                                               \
-        GTEST_SKIP() << "skipped: no T-SQL test server (scripts/test starts one when ../shared/tsql-engine is there)"
-
 // Every strategy and number of connections writes the same lines.
 const std::vector<std::vector<std::string>> kWays = {
     {}, {"--strategy", "table"}, {"--jobs", "3"}, {"--strategy", "table", "--jobs", "3"}};
