@@ -1,7 +1,8 @@
 -- The catalog objects of SQL Server that the tool queries, over MariaDB's
 -- information_schema, for the current database of each session. Run once per
--- database: the views are shared, object_id belongs to the database it is
--- created in, which is where an unqualified call finds it. The views list in
+-- database: the views are shared, the functions (object_id, type_name,
+-- collationproperty) belong to the database they are created in, which is
+-- where an unqualified call finds them. The views list in
 -- a fixed order so that runs repeat. MariaDB's schema is its database: each
 -- database is the one schema of its tables, and a table's id is its name.
 create or replace sql security invoker view sys.tables as
@@ -20,8 +21,9 @@ create or replace sql security invoker view sys.schemas as
   select database() as name, database() as schema_id;
 
 -- Columns with SQL Server's type ids for the types this server has a
--- counterpart of (NULL: none); a CHARACTER SET utf8mb3 char or varchar is
--- what MSSQL mode makes of nchar and nvarchar.
+-- counterpart of (NULL: none): its utf8mb3 char and varchar are what its SQL
+-- Server mode makes of nchar and nvarchar, its double SQL Server's float, its
+-- float SQL Server's real, its uuid a uniqueidentifier.
 create or replace sql security invoker view sys.columns as
   select object_id, name, column_id, type_id as system_type_id, type_id as user_type_id,
          "precision", scale, collation_name
@@ -47,7 +49,8 @@ create or replace sql security invoker view sys.columns as
   order by object_id, column_id;
 
 create or replace sql security invoker view sys.syscolumns as
-  select name, object_id as id, collation_name as collation, column_id as colid, system_type_id as xtype
+  select name, object_id as id, collation_name as collation, column_id as colid, system_type_id as xtype,
+         "precision" as prec, scale
   from sys.columns;
 
 -- The names of the type ids above, as SQL Server spells them.

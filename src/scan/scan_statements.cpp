@@ -16,9 +16,9 @@ constexpr char kLikeEscape = '!';
 
 // The first characters of a value, as a string of a type every aggregate takes
 // (max refuses text and ntext themselves).
-std::string CutValue(const std::string& qualified, std::size_t width)
+std::string CutValue(const std::string& valueText, std::size_t width)
 {
-    return "substring(" + qualified + ", 1, " + std::to_string(width) + ")";
+    return "substring(" + valueText + ", 1, " + std::to_string(width) + ")";
 }
 
 // "like '%S%'" as the match reads S, the literal as the caller writes it.
@@ -117,9 +117,17 @@ std::optional<std::string> ComposeKindPredicate(std::string_view qualifiedColumn
     return std::nullopt;
 }
 
-std::string ComposeColumnProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match)
+std::optional<Probe> ProbeOf(const SearchedColumn& column, const SearchTerm& term)
 {
-    return ComposeSelectWhere(target, ComposeMatchPredicate(target.qualified, searchText, match));
+    auto predicate = ComposeKindPredicate(column.target.qualified, column.kind, column.type, term, column.comparison);
+    if (!predicate)
+        return std::nullopt;
+    return Probe{column.target, std::move(*predicate), ComposeValueText(column.target.qualified, column.kind)};
+}
+
+std::string ComposeColumnProbeStatement(const Probe& probe)
+{
+    return ComposeSelectWhere(probe.target, probe.predicate);
 }
 
 std::string TableProbeFlag(std::size_t position)
@@ -137,38 +145,36 @@ std::string TableProbeValue(std::size_t position)
     return "v" + std::to_string(position + 1);
 }
 
-std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText, TextMatch match,
-                                       TableProbeFigures figures)
+std::string ComposeTableProbeStatement(const std::vector<Probe>& probes, TableProbeFigures figures)
 {
-    if (targets.empty())
+    if (probes.empty())
         throw Error("A table probe needs a column");
     std::string statement = "select ";
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (targets[i].table != targets.front().table)
-            throw Error("Not of one table: " + targets.front().qualified + ", " + targets[i].qualified);
-        const std::string when = "case when " + ComposeMatchPredicate(targets[i].qualified, searchText, match);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        const ProbeTarget& target = probes[i].target;
+        if (target.table != probes.front().target.table)
+            throw Error("Not of one table: " + probes.front().target.qualified + ", " + target.qualified);
+        const std::string when = "case when " + probes[i].predicate;
         statement += i == 0 ? "" : ", ";
         statement += figures.count ? "sum(" + when + " then 1 else 0 end) as " + TableProbeCount(i)
                                    : "max(" + when + " then 1 else 0 end) as " + TableProbeFlag(i);
         if (figures.valueWidth > 0)
             // The ELSE makes the value nvarchar: without it a T-SQL engine gave
             // an nvarchar column's value in a code page, letters outside it lost.
-            statement += ", max(" + when + " then " + CutValue(targets[i].qualified, figures.valueWidth)
+            statement += ", max(" + when + " then " + CutValue(probes[i].valueText, figures.valueWidth)
                 + " else N'' end) as " + TableProbeValue(i);
     }
-    return statement + " from " + targets.front().table;
+    return statement + " from " + probes.front().target.table;
 }
 
-std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match,
-                                          TableProbeFigures figures)
+std::string ComposeColumnFiguresStatement(const Probe& probe, TableProbeFigures figures)
 {
     std::string asked = figures.count ? "count(*) as n" : "";
     if (figures.valueWidth > 0)
-        asked += (asked.empty() ? "max(" : ", max(") + CutValue(target.qualified, figures.valueWidth) + ") as v";
+        asked += (asked.empty() ? "max(" : ", max(") + CutValue(probe.valueText, figures.valueWidth) + ") as v";
     if (asked.empty())
         throw Error("The figures of a column need a count or a value");
-    return "select " + asked + " from " + target.table + " where "
-        + ComposeMatchPredicate(target.qualified, searchText, match);
+    return "select " + asked + " from " + probe.target.table + " where " + probe.predicate;
 }
 
 } // namespace tabuscan

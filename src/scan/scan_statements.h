@@ -54,8 +54,29 @@ std::string ComposeValueText(std::string_view qualifiedColumn, ColumnKind kind);
 std::optional<std::string> ComposeKindPredicate(std::string_view qualifiedColumn, ColumnKind kind, const ColumnType& type,
                                                 const SearchTerm& term, const TextComparison& comparison = {});
 
+// A column the scan searches: how its statements name it, its type and kind,
+// and how its text is compared.
+struct SearchedColumn {
+    ProbeTarget target;
+    ColumnType type;
+    ColumnKind kind = ColumnKind::Text;
+    TextComparison comparison; // of a text or xml column
+};
+
+// One column asked for one text: the column's names, the predicate, and the
+// column's value as text (ComposeValueText).
+struct Probe {
+    ProbeTarget target;
+    std::string predicate;
+    std::string valueText;
+};
+
+// The column's probe for the text, nullopt where none of its values can match
+// (ComposeKindPredicate).
+std::optional<Probe> ProbeOf(const SearchedColumn& column, const SearchTerm& term);
+
 // "select R from T where <predicate>": with a pattern, the window's probe.
-std::string ComposeColumnProbeStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match);
+std::string ComposeColumnProbeStatement(const Probe& probe);
 
 // What a table statement asks beyond whether a column holds the text.
 struct TableProbeFigures {
@@ -64,16 +85,16 @@ struct TableProbeFigures {
                                 // many characters, as TableProbeValue(i)
 };
 
-// One statement for several columns of one table, one flag column per
-// target, in order, named TableProbeFlag(position): 1 when a row of that
-// column meets the probe's predicate, else 0 (NULL for an empty table):
+// One statement for several probes of one table, one flag column per probe,
+// in order, named TableProbeFlag(position): 1 when a row meets that probe's
+// predicate, else 0 (NULL for an empty table):
 // "select max(case when R1 like '%S%' then 1 else 0 end) as f1, ... from T".
 // One scan of the table answers for all its columns. With a count the flag is
 // "sum(case when ... then 1 else 0 end) as n1" in its place; a value follows
 // its flag or count as
-// "max(case when ... then substring(R1, 1, W) else N'' end) as v1".
-std::string ComposeTableProbeStatement(const std::vector<ProbeTarget>& targets, std::string_view searchText,
-                                       TextMatch match = TextMatch::Pattern, TableProbeFigures figures = {});
+// "max(case when ... then substring(R1, 1, W) else N'' end) as v1", R1 the
+// probe's value text.
+std::string ComposeTableProbeStatement(const std::vector<Probe>& probes, TableProbeFigures figures = {});
 std::string TableProbeFlag(std::size_t position);
 std::string TableProbeCount(std::size_t position);
 std::string TableProbeValue(std::size_t position);
@@ -82,7 +103,6 @@ std::string TableProbeValue(std::size_t position);
 // column for what the figures ask, its count and its largest matching value, in
 // columns "n" and "v":
 // "select count(*) as n, max(substring(R, 1, W)) as v from T where R like '%S%'".
-std::string ComposeColumnFiguresStatement(const ProbeTarget& target, std::string_view searchText, TextMatch match,
-                                          TableProbeFigures figures);
+std::string ComposeColumnFiguresStatement(const Probe& probe, TableProbeFigures figures);
 
 } // namespace tabuscan

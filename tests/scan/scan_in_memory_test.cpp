@@ -18,6 +18,13 @@ namespace {
 using test::MemoryResult;
 using test::MemoryServer;
 
+// The probe of a text column for the text "x".
+Probe TextProbe(const std::string& columnRef)
+{
+    return *ProbeOf({ProbeTargetOf(columnRef), {"varchar", "Latin1_General_CI_AS"}, ColumnKind::Text, {}},
+                    SearchTerm("x", TextMatch::Pattern));
+}
+
 // Tables of one text column each, "T" + number with column "c", or the columns given.
 struct Table {
     std::string name;
@@ -32,27 +39,28 @@ public:
     Answers(const std::vector<Table>& tables, Strategy strategy)
     {
         MemoryResult listing{{"schema_name", "whole_schema_name", "table_name", "whole_table_name", "column_name",
-                              "whole_column_name", "type_name", "reached"},
+                              "whole_column_name", "type_name", "collation_name", "numeric_precision", "numeric_scale",
+                              "reached"},
                              {}};
         for (const auto& table : tables) {
-            std::vector<ProbeTarget> targets;
+            std::vector<Probe> targets;
             MemoryResult flags;
             std::vector<std::string> flagRow;
             for (const auto& column : table.columns) {
-                listing.rows.push_back({"dbo", "dbo", table.name, table.name, column, column, "varchar", "1"});
-                targets.push_back(ProbeTargetOf(ComposeColumnRef(table.name, column)));
+                listing.rows.push_back(
+                    {"dbo", "dbo", table.name, table.name, column, column, "varchar", "Latin1_General_CI_AS", "0", "0", "1"});
+                targets.push_back(TextProbe(ComposeColumnRef(table.name, column)));
                 const bool matches = std::find(table.matching.begin(), table.matching.end(), column) != table.matching.end();
-                probes[ComposeColumnProbeStatement(targets.back(), "x", TextMatch::Pattern)] =
+                probes[ComposeColumnProbeStatement(targets.back())] =
                     matches ? MemoryResult{{"v"}, {{"x"}}} : MemoryResult{{"v"}, {}};
                 flags.columns.push_back(TableProbeFlag(flags.columns.size()));
                 flagRow.push_back(matches ? "1" : "0");
             }
             flags.rows.push_back(flagRow);
             if (strategy == Strategy::Table)
-                probes[ComposeTableProbeStatement(targets, "x")] = flags;
+                probes[ComposeTableProbeStatement(targets)] = flags;
             tableStatements[table.name] =
-                strategy == Strategy::Table ? ComposeTableProbeStatement(targets, "x")
-                                            : ComposeColumnProbeStatement(targets.front(), "x", TextMatch::Pattern);
+                strategy == Strategy::Table ? ComposeTableProbeStatement(targets) : ComposeColumnProbeStatement(targets.front());
         }
         probes[CatalogStatement({})] = listing;
     }
@@ -87,6 +95,7 @@ public:
     {
         lines.push_back(outcome.columnRef + (outcome.matched ? " matched" : "") + (outcome.error ? " " + *outcome.error : ""));
     }
+    void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>&) override {}
     void ConnectionFailed(const std::string& message) override { lines.push_back("connection: " + message); }
     void TablesNotReached(const std::string&, const std::vector<std::string>&) override {}
     void SourceFailed(const std::string& source, const std::string& message) override
@@ -161,7 +170,7 @@ TEST(ScanInMemory, AFailedTableStatementIsProbedColumnByColumnAndATimeoutIsNot)
     for (const bool timeout : {false, true}) {
         Answers answers(tables, Strategy::Table);
         const std::string tableStatement = answers.tableStatements.at("T");
-        const std::string probeOfB = ComposeColumnProbeStatement(ProbeTargetOf("T.[b]"), "x", TextMatch::Pattern);
+        const std::string probeOfB = ComposeColumnProbeStatement(TextProbe("T.[b]"));
         MemoryServer server([&](const std::string& statement) -> MemoryResult {
             if (statement == tableStatement && timeout)
                 throw Timeout("Query timeout expired after 30 s");
