@@ -25,6 +25,8 @@ constexpr Example kExamples[] = {
      TrLater("faster: one statement per table, four connections at once")},
     {"tabuscan-cli -d Sales -U reader -F 100%", TrLater("the text as typed: %, _ and [ match only themselves")},
     {"tabuscan-cli -d Sales -E Novák", TrLater("Windows authentication: log in as you, as sqlcmd -E does")},
+    {"tabuscan-cli -d Sales -U reader --types all --ignore-accents 4711",
+     TrLater("an id in number and GUID columns too, by value; text with accents or without")},
 };
 
 } // namespace
@@ -102,6 +104,22 @@ std::string HelpText()
                "serve them all at once. The count and the value follow the line after\n"
                "tabs; with --strategy table they come from the one scan of each table,\n"
                "with column a matching column is scanned again.\n");
+    help += "\n";
+    help += Tr("Kinds of column and comparison:\n"
+               "      --types LIST            the kinds of column searched, a comma-separated\n"
+               "                              list of text (default: the columns with a\n"
+               "                              collation), number (a value equal to TEXT when\n"
+               "                              TEXT is a number), guid (equal to a whole GUID,\n"
+               "                              or holding a piece of one), date (its ISO 8601\n"
+               "                              text: 2024-05-17, 10:20:30), xml (its text), all\n"
+               "      --case-sensitive, --ignore-case\n"
+               "                              letter case as asked, under the variant of each\n"
+               "                              column's collation (default: as it compares)\n"
+               "      --accent-sensitive, --ignore-accents\n"
+               "                              accents as asked, the same way\n"
+               "A column whose collation has no such variant is compared under\n"
+               "Latin1_General_100_... (or Latin1_General_...) of that sensitivity over an\n"
+               "nvarchar of its value; such columns are named on standard error.\n");
     help += "\n";
     help += Tr("Output:\n"
                "  -f, --format text|json      text (default): one line per column that holds\n"
