@@ -26,7 +26,7 @@ constexpr Example kExamples[] = {
     {"tabuscan-cli -d Sales -U reader -F 100%", TrLater("the text as typed: %, _ and [ match only themselves")},
     {"tabuscan-cli -d Sales -E Novák", TrLater("Windows authentication: log in as you, as sqlcmd -E does")},
     {"tabuscan-cli -d Sales -U reader --types all --ignore-accents 4711",
-     TrLater("an id in number and GUID columns too, by value; text with accents or without")},
+     TrLater("an id in number and GUID columns too; text with or without accents")},
 };
 
 } // namespace
