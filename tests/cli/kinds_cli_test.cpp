@@ -5,6 +5,7 @@
 // Both strategies write the same lines.
 
 #include "child_process.h"
+#include "cli_search.h"
 #include "output_lines.h"
 #include "test_database.h"
 #include "tsql_server.h"
@@ -50,18 +51,12 @@ void ExpectEveryWayWrites(const Case& c, Search search)
 
 Finished SearchTsqlKinds(const test::TsqlServer& server, const std::vector<std::string>& options, const std::string& text)
 {
-    std::vector<std::string> arguments = {"-q", "-c", server.OdbcConnectionString("tabuscan_kinds"), "-U", server.login};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), {"--", text});
-    return RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", server.password}});
+    return test::SearchTsql(server, "tabuscan_kinds", options, text);
 }
 
 Finished SearchMariadbKinds(const std::vector<std::string>& options, const std::string& text)
 {
-    std::vector<std::string> arguments = {"-q", "-d", "tabuscan-kinds", "-U", test::kLogin};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), {"--", text});
-    return RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", test::kPassword}});
+    return test::SearchDataSource("tabuscan-kinds", options, text);
 }
 
 // The T-SQL engine lists the names it was given unquoted in lower case.
