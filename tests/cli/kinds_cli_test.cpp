@@ -101,7 +101,10 @@ TEST(KindsCli, TextIsComparedAsAskedOnTheTsqlEngine)
 {
     REQUIRE_TSQL_SERVER(server);
     // ci: bbf_unicode_cp1_ci_as, cs: bbf_unicode_cp1_cs_as, ai: french_ci_ai,
-    // bin: bbf_unicode_bin2, vc: a varchar in bbf_unicode_cp1_ci_as.
+    // bin: bbf_unicode_bin2, vc: a varchar in bbf_unicode_cp1_ci_as; and
+    // arabic.[ar] in arabic_ci_as, which no text matches.
+    const std::string kArabicRefused =
+        "arabic.[ar]********* Chyba:[FreeTDS][SQL Server]LIKE operator is not supported for \"arabic_ci_ai\"";
     const Case cases[] = {
         {{}, "PRAHA", 0, {"kinds.[ci]", "kinds.[cs]", "kinds.[vc]"}},
         {{"--case-sensitive"}, "PRAHA", 0, {"kinds.[ci]", "kinds.[cs]", "kinds.[vc]"},
@@ -113,11 +116,13 @@ TEST(KindsCli, TextIsComparedAsAskedOnTheTsqlEngine)
         {{}, "kun", 0, {"kinds.[ai]"}},
         {{"--accent-sensitive"}, "kůň", 0, {"kinds.[ai]"}},
         {{"--accent-sensitive"}, "Kůň", 0, {"kinds.[ai]", "kinds.[bin]"}},
-        {{"--ignore-accents"}, "Kun", 0, {"kinds.[ai]", "kinds.[bin]"},
+        // arabic_ci_ai exists there, but refuses LIKE: an error line as any probe's
+        {{"--ignore-accents"}, "Kun", 2, {"kinds.[ai]", "kinds.[bin]", kArabicRefused},
          "1 of them: kinds.[bin] (bbf_unicode_bin2 -> Latin1_General_CS_AI)"},
         {{"--case-sensitive", "--ignore-accents"}, "kun", 0, {"kinds.[ai]"},
-         "2 of them: kinds.[ai] (french_ci_ai -> Latin1_General_CS_AI), kinds.[bin] (bbf_unicode_bin2 -> Latin1_General_CS_AI)"},
-        {{"--ignore-case", "--ignore-accents", "-F"}, "kun", 0, {"kinds.[ai]", "kinds.[bin]"},
+         "3 of them: kinds.[ai] (french_ci_ai -> Latin1_General_CS_AI), kinds.[bin] (bbf_unicode_bin2 -> Latin1_General_CS_AI), "
+         "arabic.[ar] (arabic_ci_as -> Latin1_General_CS_AI)"},
+        {{"--ignore-case", "--ignore-accents", "-F"}, "kun", 2, {"kinds.[ai]", "kinds.[bin]", kArabicRefused},
          "kinds.[bin] (bbf_unicode_bin2 -> Latin1_General_CI_AI)"},
         {{"--types", "xml", "--case-sensitive"}, "praha", 1, {}, "kinds.[x] (xml -> Latin1_General_CS_AS)"},
         {{"--types", "xml", "--case-sensitive"}, "Praha", 0, {"kinds.[x]"}, "kinds.[x] (xml -> Latin1_General_CS_AS)"},
