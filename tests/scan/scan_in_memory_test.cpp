@@ -95,7 +95,11 @@ public:
     {
         lines.push_back(outcome.columnRef + (outcome.matched ? " matched" : "") + (outcome.error ? " " + *outcome.error : ""));
     }
-    void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>&) override {}
+    void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>& columns) override
+    {
+        for (const auto& column : columns)
+            lines.push_back("fallback: " + column.columnRef + " " + column.collation + " -> " + column.fallback);
+    }
     void ConnectionFailed(const std::string& message) override { lines.push_back("connection: " + message); }
     void TablesNotReached(const std::string&, const std::vector<std::string>&) override {}
     void SourceFailed(const std::string& source, const std::string& message) override
@@ -229,6 +233,86 @@ TEST(ScanInMemory, AListingThatFailsEndsAScanOfOneDatabaseAndIsToldAmongSeveral)
     const ScanSummary summary = scan.Run(told);
     EXPECT_EQ(told.lines, (std::vector<std::string>{"one: no such database", "T0.[c] matched", "T1.[c]"}));
     EXPECT_EQ(summary.failedSources, 1u);
+}
+
+// A database of one table T with columns of the kinds and collations given,
+// answering its listing and the statements given, failing any other.
+MemoryServer::Answer KindsDatabase(const ListingScope& scope, const std::vector<std::vector<std::string>>& columns,
+                                   const std::map<std::string, MemoryResult>& answers)
+{
+    MemoryResult listing{
+        {"schema_name", "table_name", "column_name", "type_name", "collation_name", "numeric_precision", "numeric_scale", "reached"},
+        {}};
+    for (const auto& column : columns)
+        listing.rows.push_back({"dbo", "T", column[0], column[1], column[2], column[3], column[4], "1"});
+    return [=](const std::string& statement) {
+        if (statement == CatalogStatement(scope))
+            return listing;
+        const auto found = answers.find(statement);
+        if (found == answers.end())
+            throw Error("unexpected statement: " + statement);
+        return found->second;
+    };
+}
+
+TEST(ScanInMemory, AColumnThatCannotHoldTheNumberIsAskedNothing)
+{
+    ListingScope scope;
+    scope.kinds = KindSet::Of({ColumnKind::Text, ColumnKind::Number});
+    const std::vector<std::vector<std::string>> columns = {
+        {"i", "int", "", "10", "0"}, {"d", "decimal", "", "12", "2"}, {"c", "varchar", "Latin1_General_CI_AS", "0", "0"}};
+    const MemoryResult row{{"v"}, {{"1"}}};
+    const MemoryResult none{{"v"}, {}};
+    const std::map<std::string, MemoryResult> columnAnswers = {
+        {"select T.[d] from T where T.[d] = 4711.25", row}, {"select T.[c] from T where T.[c] like '%4711.25%'", none}};
+    const std::map<std::string, MemoryResult> tableAnswers = {
+        {"select max(case when T.[d] = 4711.25 then 1 else 0 end) as f1, "
+         "max(case when T.[c] like '%4711.25%' then 1 else 0 end) as f2 from T",
+         {{"f1", "f2"}, {{"1", "0"}}}}};
+    for (const Strategy strategy : {Strategy::Column, Strategy::Table}) {
+        MemoryServer server(KindsDatabase(scope, columns, strategy == Strategy::Column ? columnAnswers : tableAnswers));
+        ScanOptions options{"4711.25", strategy};
+        options.scope = scope;
+        Scan scan(server.QueryMaker(), options);
+        Told told;
+        scan.Run(told);
+        EXPECT_EQ(told.lines, (std::vector<std::string>{"T.[i]", "T.[d] matched", "T.[c]"}));
+        EXPECT_EQ(server.Statements().size(), strategy == Strategy::Column ? 3u : 2u) << "nothing asked of T.[i]";
+    }
+}
+
+TEST(ScanInMemory, TheServerIsAskedOnceForTheCollationsAndEachColumnTakesItsComparison)
+{
+    const std::vector<std::vector<std::string>> columns = {{"a", "nvarchar", "SQL_Latin1_General_CP1_CI_AS", "0", "0"},
+                                                           {"b", "nvarchar", "Latin1_General_BIN2", "0", "0"},
+                                                           {"c", "nvarchar", "French_CI_AI", "0", "0"},
+                                                           {"d", "nvarchar", "Odd_Collation", "0", "0"}};
+    // Each name once, whichever columns may take it.
+    const std::string check = CollationCheckStatement({"SQL_Latin1_General_CP1_CS_AS", "Latin1_General_100_CS_AS",
+                                                       "Latin1_General_CS_AS", "French_CS_AI", "Latin1_General_100_CS_AI",
+                                                       "Latin1_General_CS_AI"});
+    const std::map<std::string, MemoryResult> answers = {
+        {check,
+         {{"name", "code_page"},
+          {{"SQL_Latin1_General_CP1_CS_AS", "1252"}, {"Latin1_General_100_CS_AS", ""}, {"Latin1_General_CS_AS", ""},
+           {"French_CS_AI", ""}, {"Latin1_General_100_CS_AI", ""}, {"Latin1_General_CS_AI", "1252"}}}},
+        {"select max(case when T.[a] collate SQL_Latin1_General_CP1_CS_AS like '%x%' then 1 else 0 end) as f1, "
+         "max(case when T.[b] like '%x%' then 1 else 0 end) as f2, "
+         "max(case when convert(nvarchar(max), T.[c]) collate Latin1_General_CS_AI like N'%x%' then 1 else 0 end) as f3 "
+         "from T",
+         {{"f1", "f2", "f3"}, {{"1", "0", "1"}}}}};
+    MemoryServer server(KindsDatabase({}, columns, answers));
+    ScanOptions options{"x", Strategy::Table};
+    options.comparison.letterCase = Sensitivity::Sensitive;
+    Scan scan(server.QueryMaker(), options);
+    Told told;
+    scan.Run(told);
+    EXPECT_EQ(told.lines, (std::vector<std::string>{
+                              "fallback: T.[c] French_CI_AI -> Latin1_General_CS_AI", "T.[a] matched", "T.[b]", "T.[c] matched",
+                              "T.[d] No collation of the server compares as asked; it has none of "
+                              "Latin1_General_100_CS_AS, Latin1_General_CS_AS"}))
+        << "a binary collation compares case already; one whose name says nothing of case has no variant";
+    EXPECT_EQ(server.Statements().size(), 3u) << "the listing, the check, the table";
 }
 
 } // namespace
