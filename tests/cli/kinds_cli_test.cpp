@@ -91,7 +91,7 @@ TEST(KindsCli, EachKindIsFoundByItsValuesOnTheTsqlEngine)
         {{"--types", "guid,date", "--show-value"}, "0A11", 0, {"kinds.[g]\tA0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"}},
         {{"--types", "date", "--show-value"}, "2024-05-17 10:20:30", 0,
          {"kinds.[dt2]\t2024-05-17 10:20:30.123457", "kinds.[dto]\t2024-05-17 10:20:30 +02:00"}},
-        {{"--types", "all", "--all-schemas", "--column", "G"}, "8B86", 0, {"[dbo].[Kinds].[G]"}},
+        {{"--types", "all", "--all-schemas", "--column", "G"}, "8B86", 0, {"[dbo].[kinds].[g]"}},
     };
     for (const auto& c : cases)
         ExpectEveryWayWrites(c, [&](auto options, auto text) { return SearchTsqlKinds(*server, options, text); });
@@ -141,6 +141,7 @@ TEST(KindsCli, EachKindAndComparisonMariadbHasIsFoundThere)
         {{"--types", "guid", "--show-value"}, "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", 0,
          {"Kinds.[G]\t6f9619ff-8b86-d011-b42d-00c04fc964ff"}},
         {{"--types", "guid,number"}, "8b86-d011", 0, {"Kinds.[G]"}},
+        {{"--types", "number", "--all-schemas", "--column", "Fl"}, "4711.25", 0, {"[kinds].[Kinds].[Fl]"}},
         // ci: utf8mb4_uca1400_as_ci, cs: _as_cs, ai: _ai_ci, bin: utf8mb4_bin,
         // vc: utf8mb4_general_ci, which has no variant, and no fallback runs here.
         {{"--case-sensitive"}, "PRAHA", 2,
