@@ -8,13 +8,25 @@
 namespace tabuscan {
 namespace {
 
+// Where a byte that is not UTF-8 stands in a folded text: past every code
+// point, so that such bytes match only themselves.
+constexpr char32_t kStrayByte = 0x110000;
+
 // The text's code points, each folded: "?" takes one character, not one byte,
 // and letters beyond ASCII match in either case.
 std::u32string Folded(std::string_view text)
 {
+    constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
     std::u32string folded;
-    for (std::size_t pos = 0; pos < text.size();)
-        folded += SimpleCaseFolded(NextCodePoint(text, pos));
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = NextCodePoint(text, pos);
+        if (cp == kReplacementCharacter && text.substr(start, pos - start) != kReplacementUtf8)
+            for (std::size_t i = start; i < pos; ++i)
+                folded += kStrayByte + static_cast<unsigned char>(text[i]);
+        else
+            folded += SimpleCaseFolded(cp);
+    }
     return folded;
 }
 

@@ -228,6 +228,9 @@ TEST(Filters, GlobsTakeNamesAsTheUserMeansThem)
         {"*č*", "ÚČET.ČAS", true},          {"účet.*", "ÚČET.x", true},       {"ÚČ?T", "účet", true},
         {"σίσυφος", "ΣΊΣΥΦΟΣ", true},       {"*ς", "ΟΔΟΣ", true},             {"Kč", "\u212Ač", true},
         {"straße", "STRASSE", false},       {"*ž*", "zlato", false},          {"?", "Ř", true},
+        // bytes that are not UTF-8 match only themselves, "?" one of them
+        {"\xff", "\xfe", false},            {"a\xff*", "A\xff" "B", true},       {"?", "\xff", true},
+        {"\xc3", "\xc3\xa9", false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(GlobMatches(r.pattern, r.name), r.matches) << r.pattern << " ~ " << r.name;
