@@ -92,6 +92,15 @@ TEST(KindsCli, EachKindIsFoundByItsValuesOnTheTsqlEngine)
         {{"--types", "date", "--show-value"}, "2024-05-17 10:20:30", 0,
          {"kinds.[dt2]\t2024-05-17 10:20:30.123457", "kinds.[dto]\t2024-05-17 10:20:30 +02:00"}},
         {{"--types", "all", "--all-schemas", "--column", "G"}, "8B86", 0, {"[dbo].[kinds].[g]"}},
+        // a view's columns by kind too (their names keep their case there), over two
+        // databases; "2" is a piece of the GUID of row 1
+        {{"--types", "number,guid", "--show-value", "--all-schemas", "--views", "--database", "tabuscan_kinds", "--database",
+          "tabuscan_sales"},
+         "2", 0,
+         {"tabuscan_kinds:[dbo].[kinds].[id]\t2", "tabuscan_kinds:[dbo].[kinds].[g]\t6F9619FF-8B86-D011-B42D-00C04FC964FF",
+          "tabuscan_kinds:[dbo].[kindids].[Id]\t2",
+          "tabuscan_kinds:[dbo].[kindids].[G]\t6F9619FF-8B86-D011-B42D-00C04FC964FF",
+          "tabuscan_sales:[Sales].[customer].[id]\t2"}},
     };
     for (const auto& c : cases)
         ExpectEveryWayWrites(c, [&](auto options, auto text) { return SearchTsqlKinds(*server, options, text); });
