@@ -115,6 +115,39 @@ TEST(ScanStatements, ColumnFiguresScanTheColumnAgainForWhatIsAsked)
     EXPECT_THROW(ComposeColumnFiguresStatement(TextProbe(target, "x"), {}), Error);
 }
 
+TEST(ScanStatements, EachKindGoesIntoTheStatementsWithItsPredicateAndValueText)
+{
+    // "4711": a number, and a piece of a GUID.
+    const SearchTerm term("4711", TextMatch::Pattern);
+    const auto probeOf = [&](const char* column, ColumnType type, ColumnKind kind) {
+        return ProbeOf({SchemaProbeTarget("dbo", "T", column), std::move(type), kind, {}}, term);
+    };
+    const auto number = probeOf("n", {"int", ""}, ColumnKind::Number);
+    ASSERT_TRUE(number);
+    EXPECT_EQ(ComposeColumnProbeStatement(*number), "select [dbo].[T].[n] from [dbo].[T] where [dbo].[T].[n] = 4711");
+    EXPECT_EQ(ComposeColumnFiguresStatement(*number, {true, 20}),
+              "select count(*) as n, max(substring(rtrim(cast([dbo].[T].[n] as nchar(40))), 1, 20)) as v from [dbo].[T] "
+              "where [dbo].[T].[n] = 4711");
+    EXPECT_FALSE(probeOf("t", {"tinyint", ""}, ColumnKind::Number)) << "no value of a tinyint is 4711";
+
+    const std::vector<Probe> probes = {*number, *probeOf("g", {"uniqueidentifier", ""}, ColumnKind::Guid),
+                                       *probeOf("d", {"datetime2", ""}, ColumnKind::Date),
+                                       *probeOf("x", {"xml", ""}, ColumnKind::Xml)};
+    EXPECT_EQ(ComposeTableProbeStatement(probes, {true, 20}),
+              "select sum(case when [dbo].[T].[n] = 4711 then 1 else 0 end) as n1, "
+              "max(case when [dbo].[T].[n] = 4711 then substring(rtrim(cast([dbo].[T].[n] as nchar(40))), 1, 20) "
+              "else N'' end) as v1, "
+              "sum(case when upper(cast([dbo].[T].[g] as nchar(36))) like N'%4711%' then 1 else 0 end) as n2, "
+              "max(case when upper(cast([dbo].[T].[g] as nchar(36))) like N'%4711%' "
+              "then substring(cast([dbo].[T].[g] as nchar(36)), 1, 20) else N'' end) as v2, "
+              "sum(case when convert(nvarchar(33), [dbo].[T].[d], 126) like N'%4711%' then 1 else 0 end) as n3, "
+              "max(case when convert(nvarchar(33), [dbo].[T].[d], 126) like N'%4711%' "
+              "then substring(convert(nvarchar(33), [dbo].[T].[d], 126), 1, 20) else N'' end) as v3, "
+              "sum(case when convert(nvarchar(max), [dbo].[T].[x]) like N'%4711%' then 1 else 0 end) as n4, "
+              "max(case when convert(nvarchar(max), [dbo].[T].[x]) like N'%4711%' "
+              "then substring(convert(nvarchar(max), [dbo].[T].[x]), 1, 20) else N'' end) as v4 from [dbo].[T]");
+}
+
 TEST(Catalog, StatementsByteForByte)
 {
     const std::string names = "select s.name as schema_name, cast(s.name as nchar(128)) as whole_schema_name, "
