@@ -171,6 +171,9 @@ TEST(WholeServer, FiltersLeaveTablesAndColumnsOutWithoutAStatement)
          "needle", 0, {"[dbo].[Účet].[č]"}},
         {{"--all-schemas", "--column", "Customer.N*", "--column", "q*"}, "needle", 0,
          {"[Sales].[customer].[name]", "[Sales].[customer].[notes]", "[Účty].[faktura].[q\"uote]"}},
+        // letters beyond ASCII in either case, as the server's case-insensitive collations take names
+        {{"--all-schemas", "--table", "*ČET", "--table", "ÚČTY.*"}, "needle", 0,
+         {"[Účty].[faktura].\"pozn]ámka\"", "[Účty].[faktura].[q\"uote]", "[dbo].[Účet].[č]"}},
     };
     for (const auto& c : tsqlCases)
         ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
