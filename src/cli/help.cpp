@@ -25,8 +25,6 @@ constexpr Example kExamples[] = {
      TrLater("faster: one statement per table, four connections at once")},
     {"tabuscan-cli -d Sales -U reader -F 100%", TrLater("the text as typed: %, _ and [ match only themselves")},
     {"tabuscan-cli -d Sales -E Novák", TrLater("Windows authentication: log in as you, as sqlcmd -E does")},
-    {"tabuscan-cli -d Sales -U reader --types all --ignore-accents 4711",
-     TrLater("an id in number and GUID columns too; text with or without accents")},
 };
 
 } // namespace
