@@ -9,9 +9,10 @@
 // machine, the peak memory, and the ratios to the first variant.
 //
 //   search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] [--statement-timeout SECONDS]
-//                {--data-source DSN | --text TEXT | VARIANT}...
+//                {--data-source DSN | --text TEXT | --types LIST | VARIANT}...
 //
-// A variant searches the data source and the text last named before it:
+// A variant searches the data source and the text last named before it, and
+// tabuscan-cli the kinds of column last named (--types; the default before):
 //   column/JOBS, table/JOBS   tabuscan-cli --strategy column|table --jobs JOBS
 //   runsearch                 RunSearch
 //   bare-one-row, bare        the bare loop, with and without the row limit
@@ -63,6 +64,7 @@ struct Variant {
     std::string jobs;     // for tabuscan-cli
     std::string dataSource;
     std::string text;
+    std::string types; // tabuscan-cli's --types, when given
 };
 
 struct Plan {
@@ -177,11 +179,13 @@ void BareLoop(const Variant& v, const std::string& login)
 [[noreturn]] void RunInChild(const Variant& v, const Plan& plan)
 {
     if (v.kind == Kind::Cli) {
-        const char* arguments[] = {TABUSCAN_CLI, "-q", "-d", v.dataSource.c_str(), "-U", plan.login.c_str(),
-                                   "--strategy", v.strategy.c_str(), "--jobs", v.jobs.c_str(),
-                                   "--statement-timeout", plan.statementTimeout.c_str(), "--",
-                                   v.text.c_str(), nullptr};
-        execv(TABUSCAN_CLI, const_cast<char* const*>(arguments));
+        std::vector<const char*> arguments = {TABUSCAN_CLI, "-q", "-d", v.dataSource.c_str(), "-U", plan.login.c_str(),
+                                              "--strategy", v.strategy.c_str(), "--jobs", v.jobs.c_str(),
+                                              "--statement-timeout", plan.statementTimeout.c_str()};
+        if (!v.types.empty())
+            arguments.insert(arguments.end(), {"--types", v.types.c_str()});
+        arguments.insert(arguments.end(), {"--", v.text.c_str(), nullptr});
+        execv(TABUSCAN_CLI, const_cast<char* const*>(arguments.data()));
         std::perror(TABUSCAN_CLI);
         _exit(127);
     }
@@ -340,12 +344,14 @@ void RequireSameLinesPerText(const Plan& plan)
             continue;
         const auto reference = static_cast<std::size_t>(
             std::find_if(variants.begin(), variants.end(),
-                         [&](const Variant& r) { return writesLines(r) && r.text == variants[i].text; })
+                         [&](const Variant& r) {
+                             return writesLines(r) && r.text == variants[i].text && r.types == variants[i].types;
+                         })
             - variants.begin());
         RequireSameLines(variants[reference], lines[reference], variants[i], lines[i]);
         if (reference == i)
-            std::printf("\"%s\": every variant writes the same lines (%zu)\n", variants[i].text.c_str(),
-                        SplitLines(lines[i]).size());
+            std::printf("\"%s\"%s%s: every variant writes the same lines (%zu)\n", variants[i].text.c_str(),
+                        variants[i].types.empty() ? "" : ", --types ", variants[i].types.c_str(), SplitLines(lines[i]).size());
     }
 }
 
@@ -411,12 +417,15 @@ void PrintFigures(const Plan& plan, const std::vector<std::vector<Measured>>& ru
 // The variant's label names its text and data source where the plan has several.
 void LabelVariants(std::vector<Variant>& variants)
 {
-    std::set<std::string> texts, dataSources;
+    std::set<std::string> texts, dataSources, types;
     for (const auto& v : variants) {
         texts.insert(v.text);
         dataSources.insert(v.dataSource);
+        types.insert(v.types);
     }
     for (auto& v : variants) {
+        if (types.size() > 1)
+            v.label += " --types " + (v.types.empty() ? std::string("text") : v.types);
         if (texts.size() > 1)
             v.label += " \"" + v.text + "\"";
         if (dataSources.size() > 1)
@@ -424,9 +433,10 @@ void LabelVariants(std::vector<Variant>& variants)
     }
 }
 
-Variant VariantNamed(const std::string& name, const std::string& dataSource, const std::string& text)
+Variant VariantNamed(const std::string& name, const std::string& dataSource, const std::string& text,
+                     const std::string& types)
 {
-    Variant v{name, Kind::Cli, "", "", dataSource, text};
+    Variant v{name, Kind::Cli, "", "", dataSource, text, types};
     const auto slash = name.find('/');
     if (slash != std::string::npos) {
         v.strategy = name.substr(0, slash);
@@ -454,7 +464,7 @@ Variant VariantNamed(const std::string& name, const std::string& dataSource, con
 Plan ParsePlan(int argc, char** argv)
 {
     Plan plan;
-    std::string dataSource, text;
+    std::string dataSource, text, types;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&]() -> std::string {
@@ -476,8 +486,10 @@ Plan ParsePlan(int argc, char** argv)
             dataSource = value();
         else if (argument == "--text")
             text = value();
+        else if (argument == "--types")
+            types = value();
         else
-            plan.variants.push_back(VariantNamed(argument, dataSource, text));
+            plan.variants.push_back(VariantNamed(argument, dataSource, text, types));
     }
     if (plan.login.empty() || plan.variants.empty())
         throw std::invalid_argument("a login and a variant are needed");
@@ -495,7 +507,7 @@ int main(int argc, char** argv)
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr,
                      "search_bench: %s\nusage: search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] "
-                     "[--statement-timeout SECONDS] {--data-source DSN | --text TEXT | VARIANT}...\n"
+                     "[--statement-timeout SECONDS] {--data-source DSN | --text TEXT | --types LIST | VARIANT}...\n"
                      "VARIANT: column/JOBS, table/JOBS, runsearch, bare, bare-one-row, listing, catalog\n",
                      e.what());
         return 2;

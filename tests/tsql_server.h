@@ -39,3 +39,9 @@ inline std::optional<TsqlServer> TsqlServerFromEnvironment()
 }
 
 } // namespace tabuscan::test
+
+// Declares `server`, the T-SQL test server, or skips the test saying why.
+#define REQUIRE_TSQL_SERVER(server)                                                                            \
+    const auto server = tabuscan::test::TsqlServerFromEnvironment();                                            \
+    if (!server)                                                                                               \
+        GTEST_SKIP() << "skipped: no T-SQL test server (scripts/test starts one when ../shared/tsql-engine is there)"

@@ -1,7 +1,8 @@
 -- The catalog objects of SQL Server that the tool queries, over MariaDB's
 -- information_schema, for the current database of each session. Run once per
--- database: the views are shared, object_id belongs to the database it is
--- created in, which is where an unqualified call finds it. The views list in
+-- database: the views are shared, the functions (object_id, type_name,
+-- collationproperty) belong to the database they are created in, which is
+-- where an unqualified call finds them. The views list in
 -- a fixed order so that runs repeat. MariaDB's schema is its database: each
 -- database is the one schema of its tables, and a table's id is its name.
 create or replace sql security invoker view sys.tables as
@@ -20,8 +21,9 @@ create or replace sql security invoker view sys.schemas as
   select database() as name, database() as schema_id;
 
 -- Columns with SQL Server's type ids for the types this server has a
--- counterpart of (NULL: none); a CHARACTER SET utf8mb3 char or varchar is
--- what MSSQL mode makes of nchar and nvarchar.
+-- counterpart of (NULL: none): its utf8mb3 char and varchar are what its SQL
+-- Server mode makes of nchar and nvarchar, its double SQL Server's float, its
+-- float SQL Server's real, its uuid a uniqueidentifier.
 create or replace sql security invoker view sys.columns as
   select object_id, name, column_id, type_id as system_type_id, type_id as user_type_id,
          "precision", scale, collation_name
@@ -47,7 +49,8 @@ create or replace sql security invoker view sys.columns as
   order by object_id, column_id;
 
 create or replace sql security invoker view sys.syscolumns as
-  select name, object_id as id, collation_name as collation, column_id as colid, system_type_id as xtype
+  select name, object_id as id, collation_name as collation, column_id as colid, system_type_id as xtype,
+         "precision" as prec, scale
   from sys.columns;
 
 -- The names of the type ids above, as SQL Server spells them.
@@ -78,3 +81,17 @@ create or replace function object_id(objectName varchar(512)) returns varchar(64
 create or replace function type_name(typeId int) returns varchar(128)
   reads sql data sql security invoker
   return (select name from sys.types where user_type_id = typeId);
+
+-- The comparison options (--case-sensitive, --ignore-accents, ...): which
+-- collations the server has. The one property asked is the code page, as
+-- SQL Server's collationproperty gives it (65001 here for a Unicode one), NULL
+-- for a name the server does not know. This list holds the uca1400 names that
+-- information_schema.COLLATIONS leaves out; names compare letter case aside.
+create or replace function collationproperty(collationName varchar(128), property varchar(128)) returns int
+  reads sql data sql security invoker
+  return (select case when property = 'CodePage' then
+                   case a.character_set_name when 'latin1' then 1252 when 'latin2' then 1250 else 65001 end
+                 end
+          from information_schema.collation_character_set_applicability a
+          where a.full_collation_name = collationName
+          limit 1);

@@ -80,7 +80,7 @@ int Search(const Options& options, const std::string& password)
         Scan scan(std::move(sources),
                   ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
                               options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern, options.scope, options.filter,
-                              options.figures});
+                              options.figures, options.comparison});
         const auto scanning = underWay.Begin([&scan] { scan.Interrupt(); });
         summary = scan.Run(writer);
     } catch (const Interrupted&) {

@@ -103,6 +103,22 @@ std::string HelpText()
                "tabs; with --strategy table they come from the one scan of each table,\n"
                "with column a matching column is scanned again.\n");
     help += "\n";
+    help += Tr("Kinds of column and comparison:\n"
+               "      --types LIST            the kinds of column searched, a comma-separated\n"
+               "                              list of text (default: the columns with a\n"
+               "                              collation), number (a value equal to TEXT when\n"
+               "                              TEXT is a number), guid (equal to a whole GUID,\n"
+               "                              or holding a piece of one), date (its ISO 8601\n"
+               "                              text: 2024-05-17, 10:20:30), xml (its text), all\n"
+               "      --case-sensitive, --ignore-case\n"
+               "                              letter case as asked, under the variant of each\n"
+               "                              column's collation (default: as it compares)\n"
+               "      --accent-sensitive, --ignore-accents\n"
+               "                              accents as asked, the same way\n"
+               "A column whose collation has no such variant is compared under\n"
+               "Latin1_General_100_... (or Latin1_General_...) of that sensitivity over an\n"
+               "nvarchar of its value; such columns are named on standard error.\n");
+    help += "\n";
     help += Tr("Output:\n"
                "  -f, --format text|json      text (default): one line per column that holds\n"
                "                              the text, T.[C], and per failed probe,\n"

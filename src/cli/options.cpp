@@ -39,6 +39,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--table", TrLater("a pattern of table names (* any characters, ? one)")},
     {"--exclude-table", TrLater("a pattern of table names (* any characters, ? one)")},
     {"--column", TrLater("a pattern of column names (* any characters, ? one)")},
+    {"--types", TrLater("a comma-separated list of text, number, guid, date, xml or all")},
     {"--value-width", TrLater("a number of characters from 1 to 4000")},
     {"-f,--format", TrLater("text or json")},
 };
@@ -71,6 +72,17 @@ class UsageError : public Error {
 public:
     using Error::Error;
 };
+
+// What a pair of exclusive flags asks: one of them, or neither.
+Sensitivity SensitivityAsked(const CLI::Option& sensitive, const CLI::Option& insensitive, const char* sensitiveName,
+                             const char* insensitiveName)
+{
+    if (sensitive.count() > 0 && insensitive.count() > 0)
+        throw UsageError(Fill(Tr("%1 and %2 cannot go together: give one of them"), {sensitiveName, insensitiveName}));
+    if (sensitive.count() > 0)
+        return Sensitivity::Sensitive;
+    return insensitive.count() > 0 ? Sensitivity::Insensitive : Sensitivity::AsColumn;
+}
 
 class Parser {
 public:
@@ -192,6 +204,12 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
     parser.AddValues(app, "--table", options.filter.tables);
     parser.AddValues(app, "--exclude-table", options.filter.excludedTables);
     parser.AddValues(app, "--column", options.filter.columns);
+    std::string types;
+    auto* typesOption = parser.AddValue(app, "--types", types);
+    auto* caseSensitive = app.add_flag("--case-sensitive");
+    auto* ignoreCase = app.add_flag("--ignore-case");
+    auto* accentSensitive = app.add_flag("--accent-sensitive");
+    auto* ignoreAccents = app.add_flag("--ignore-accents");
     app.add_flag("--count", options.figures.count);
     bool showValue = false;
     app.add_flag("--show-value", showValue);
@@ -237,6 +255,16 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
             if (views->count() > 0 && !options.scope.allSchemas)
                 throw UsageError(Tr("--views needs --all-schemas"));
         }
+        if (typesOption->count() > 0) {
+            const auto kinds = ParseKinds(types);
+            if (!kinds)
+                throw UsageError(
+                    Fill(Tr("--types takes a comma-separated list of %1, not \"%2\""), {std::string(KindWords()), types}));
+            options.scope.kinds = *kinds;
+        }
+        options.comparison.letterCase = SensitivityAsked(*caseSensitive, *ignoreCase, "--case-sensitive", "--ignore-case");
+        options.comparison.accents =
+            SensitivityAsked(*accentSensitive, *ignoreAccents, "--accent-sensitive", "--ignore-accents");
     } catch (const UsageError& e) {
         TellError(e.what());
         WriteText(stderr, UsageText() + TryHelpText());

@@ -32,6 +32,7 @@ struct Options {
     ListingScope scope;
     NameFilter filter;
     TableProbeFigures figures;
+    ComparisonAsked comparison;
     std::string text;
 };
 

@@ -56,6 +56,17 @@ std::string TextLine(const ColumnOutcome& outcome)
         line += "\t" + Visible(*outcome.value);
     return outcome.source.empty() ? line : outcome.source + ":" + line;
 }
+
+// Every name, for the terminal: what is left out or handled apart is never
+// left without a word.
+std::string EveryOneNamed(const std::vector<std::string>& names)
+{
+    std::string named;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        named += (i == 0 ? "" : ", ") + ForTheTerminal(names[i], 200);
+    return named;
+}
+
 } // namespace
 
 std::string JsonLineOf(const ColumnOutcome& outcome)
@@ -117,14 +128,23 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
 
 void ResultWriter::TablesNotReached(const std::string& source, const std::vector<std::string>& tables)
 {
-    // Every one is named: a table left out is never left out without a word.
-    std::string named;
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        named += (i == 0 ? "" : ", ") + ForTheTerminal(tables[i], 200);
+    const std::string named = EveryOneNamed(tables);
     const std::string message = Fill(Tr("tables not searched, as their bare names do not reach them "
                                         "(--all-schemas searches every schema): %1 of them: %2"),
                                      {std::to_string(tables.size()), named});
     TellError((source.empty() ? "" : source + ": ") + message, m_progress.get());
+}
+
+void ResultWriter::ColumnsComparedUnderFallback(const std::vector<FallbackColumn>& columns)
+{
+    std::vector<std::string> named;
+    for (const auto& column : columns)
+        named.push_back((column.source.empty() ? "" : column.source + ":") + column.columnRef + " ("
+                        + (column.collation.empty() ? "xml" : column.collation) + " -> " + column.fallback + ")");
+    TellError(Fill(Tr("compared under a fallback collation over an nvarchar of the value, as their own has no variant "
+                      "that compares as asked: %1 of them: %2"),
+                   {std::to_string(columns.size()), EveryOneNamed(named)}),
+              m_progress.get());
 }
 
 void ResultWriter::ConnectionFailed(const std::string& message)

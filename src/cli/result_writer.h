@@ -29,6 +29,7 @@ public:
     void ConnectionFailed(const std::string& message) override;
     void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) override;
     void SourceFailed(const std::string& source, const std::string& message) override;
+    void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>& columns) override;
 
     // The scan has ended, or failed as a whole with the failure given: the
     // progress line goes, then the summary is written (JSON: always, last).

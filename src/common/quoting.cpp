@@ -41,4 +41,9 @@ std::string StringLiteral(std::string_view text)
     return (ascii ? "" : "N") + Enclosed(text, '\'', '\'');
 }
 
+std::string UnicodeStringLiteral(std::string_view text)
+{
+    return "N" + Enclosed(text, '\'', '\'');
+}
+
 } // namespace tabuscan

@@ -31,4 +31,8 @@ std::string QuotedName(std::string_view name);
 // its way to a Unicode column.
 std::string StringLiteral(std::string_view text);
 
+// N'...', whatever the text: a literal of the type of the nvarchar expression
+// it is compared with.
+std::string UnicodeStringLiteral(std::string_view text);
+
 } // namespace tabuscan

@@ -6,8 +6,22 @@
 #include <utility>
 
 namespace tabuscan {
-
 namespace {
+
+// The condition on a listed column: a collation for text, a base type of the other kinds.
+std::string KindsCondition(const KindSet& kinds, std::string_view collation, std::string_view typeName)
+{
+    std::string types;
+    for (const ColumnKind kind : {ColumnKind::Number, ColumnKind::Guid, ColumnKind::Date, ColumnKind::Xml})
+        if (kinds.Has(kind))
+            for (const auto name : TypeNamesOf(kind))
+                types += (types.empty() ? "" : ", ") + StringLiteral(name);
+    const std::string text = std::string(collation) + " is not null";
+    if (types.empty())
+        return text;
+    const std::string typed = std::string(typeName) + " in (" + types + ")";
+    return kinds.Has(ColumnKind::Text) ? "(" + text + " or " + typed + ")" : typed;
+}
 
 // A name as it comes, and again cast to nchar, whole: a T-SQL engine sends the
 // names of its catalog in a code page, a letter outside it as "?", while the
@@ -39,20 +53,24 @@ std::string CatalogStatement(const ListingScope& scope)
     // order SQL Server keeps sys.syscolumns in.
     if (!scope.allSchemas)
         return names
-            + "type_name(c.xtype) as type_name, case when t.reached_id = t.object_id then 1 else 0 end as reached "
+            + "type_name(c.xtype) as type_name, c.collation as collation_name, c.prec as numeric_precision, "
+              "c.scale as numeric_scale, case when t.reached_id = t.object_id then 1 else 0 end as reached "
               "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
               "join sys.schemas s on s.schema_id = t.schema_id "
-              "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
-              "order by t.object_id, c.colid";
+              "left join sys.syscolumns c on c.id = t.reached_id and "
+            + KindsCondition(scope.kinds, "c.collation", "type_name(c.xtype)") + " order by t.object_id, c.colid";
     // From sys.*, not INFORMATION_SCHEMA: a T-SQL engine planned its views on a
     // new catalog for minutes where these take a second or two.
-    return names + "type_name(c.system_type_id) as type_name "
-        + "from (select object_id, name, schema_id from sys.tables"
+    return names
+        + "type_name(c.system_type_id) as type_name, c.collation_name as collation_name, "
+          "c.[precision] as numeric_precision, c.scale as numeric_scale "
+          "from (select object_id, name, schema_id from sys.tables"
         + (scope.views ? " union all select object_id, name, schema_id from sys.views" : "")
         + ") t "
           "join sys.schemas s on s.schema_id = t.schema_id "
-          "left join sys.columns c on c.object_id = t.object_id and c.collation_name is not null "
-          "order by t.object_id, c.column_id";
+          "left join sys.columns c on c.object_id = t.object_id and "
+        + KindsCondition(scope.kinds, "c.collation_name", "type_name(c.system_type_id)")
+        + " order by t.object_id, c.column_id";
 }
 
 std::string WholeName(const Query& row, const std::string& column)

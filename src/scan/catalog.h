@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/kinds.h"
 #include "search/query.h"
 #include "search/statements.h"
 
@@ -16,14 +17,18 @@ struct ListingScope {
     // else the tables and columns of the window's listing.
     bool allSchemas = false;
     bool views = false; // views as well, with allSchemas
+    // The kinds of column listed: text, the columns with a collation, and
+    // those of the base types of the others.
+    KindSet kinds = KindSet::Of({ColumnKind::Text});
 };
 
-// Columns schema_name, table_name, column_name (each read with WholeName) and
-// type_name, the column's base type: one row per text column, and a row with
-// a NULL column for a table without one, by table, then column position. For
-// the window's scope, the tables and columns of the window's listing
-// (object_id of the bare name), with a column "reached": whether the bare name
-// reaches the listed table itself (1) or another table or none (0).
+// Columns schema_name, table_name, column_name (each read with WholeName),
+// type_name (the column's base type), collation_name, numeric_precision and
+// numeric_scale: one row per column of the kinds asked, and a row with a NULL
+// column for a table without one, by table, then column position. For the
+// window's scope, the tables and columns of the window's listing (object_id of
+// the bare name), with a column "reached": whether the bare name reaches the
+// listed table itself (1) or another table or none (0).
 std::string CatalogStatement(const ListingScope& scope);
 
 // The name in the named column of a listing's row, every letter of it.

@@ -8,13 +8,26 @@
 namespace tabuscan {
 namespace {
 
-// A "?" takes one character, not one byte: the bytes that continue a UTF-8 sequence go with it.
-std::size_t CharacterLength(std::string_view text, std::size_t pos)
+// Where a byte that is not UTF-8 stands in a folded text: past every code
+// point, so that such bytes match only themselves.
+constexpr char32_t kStrayByte = 0x110000;
+
+// The text's code points, each folded: "?" takes one character, not one byte,
+// and letters beyond ASCII match in either case.
+std::u32string Folded(std::string_view text)
 {
-    std::size_t end = pos + 1;
-    while (end < text.size() && IsUtf8Continuation(text[end]))
-        ++end;
-    return end - pos;
+    constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+    std::u32string folded;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = NextCodePoint(text, pos);
+        if (cp == kReplacementCharacter && text.substr(start, pos - start) != kReplacementUtf8)
+            for (std::size_t i = start; i < pos; ++i)
+                folded += kStrayByte + static_cast<unsigned char>(text[i]);
+        else
+            folded += SimpleCaseFolded(cp);
+    }
+    return folded;
 }
 
 // Any pattern of the list takes "qualifier.name" when it holds ".", else "name".
@@ -28,30 +41,28 @@ bool AnyTakes(const std::vector<std::string>& patterns, std::string_view qualifi
 
 } // namespace
 
-bool GlobMatches(std::string_view pattern, std::string_view name)
+bool GlobMatches(std::string_view patternText, std::string_view nameText)
 {
+    const std::u32string pattern = Folded(patternText);
+    const std::u32string name = Folded(nameText);
     // Greedy with one step back to the last "*": linear for any pattern.
     std::size_t p = 0, n = 0;
-    std::size_t starAt = std::string_view::npos, resumeAt = 0;
+    std::size_t starAt = std::u32string::npos, resumeAt = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
+        if (p < pattern.size() && pattern[p] == U'*') {
             starAt = p++;
             resumeAt = n;
-        } else if (p < pattern.size() && pattern[p] == '?') {
-            ++p;
-            n += CharacterLength(name, n);
-        } else if (p < pattern.size() && AsciiLower(pattern[p]) == AsciiLower(name[n])) {
+        } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
             ++p;
             ++n;
-        } else if (starAt != std::string_view::npos) {
+        } else if (starAt != std::u32string::npos) {
             p = starAt + 1;
-            resumeAt += CharacterLength(name, resumeAt);
-            n = resumeAt;
+            n = ++resumeAt;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
+    while (p < pattern.size() && pattern[p] == U'*')
         ++p;
     return p == pattern.size();
 }

@@ -7,8 +7,8 @@
 namespace tabuscan {
 
 // Whether "*" and "?" patterns take the name: "*" any run of characters, "?"
-// one character; ASCII letters match either case, as SQL Server's usual
-// collations compare names.
+// one character; letters match in either case, folded as Unicode's simple case
+// folding does, as SQL Server's case-insensitive collations compare names.
 bool GlobMatches(std::string_view pattern, std::string_view name);
 
 // The tables and columns a search takes. A pattern holding "." is matched

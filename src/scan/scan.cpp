@@ -1,6 +1,7 @@
 #include "scan/scan.h"
 
 #include "common/errors.h"
+#include "common/letter_case.h"
 #include "common/quoting.h"
 #include "search/listing.h"
 
@@ -24,7 +25,9 @@ struct Scan::Worker {
 struct Scan::Listing {
     std::size_t tables = 0;
     std::vector<ColumnOutcome> columns;
-    std::vector<ProbeTarget> targets;
+    std::vector<SearchedColumn> searched; // of each column
+    std::vector<std::optional<Probe>> probes;
+    std::vector<FallbackColumn> fallbacks;
     std::vector<Piece> work;
     std::vector<std::string> notReached; // tables whose bare names do not reach them
     std::exception_ptr failure;          // of the listing, when it failed
@@ -64,11 +67,29 @@ std::string MessageOf(const std::exception_ptr& failure)
     }
 }
 
+// The kinds worth listing for the text: no number column where it is no
+// number, no GUID column where it is neither a GUID nor a piece of one.
+KindSet KindsThatCanMatch(const KindSet& asked, const SearchTerm& term)
+{
+    KindSet kinds;
+    for (const ColumnKind kind : {ColumnKind::Text, ColumnKind::Number, ColumnKind::Guid, ColumnKind::Date, ColumnKind::Xml})
+        if (asked.Has(kind) && (kind != ColumnKind::Number || term.number)
+            && (kind != ColumnKind::Guid || term.guid || term.guidPiece))
+            kinds.Add(kind);
+    return kinds;
+}
+
+int NumberOrZero(const std::string& text)
+{
+    return text.empty() ? 0 : std::stoi(text);
+}
+
 } // namespace
 
 Scan::Scan(std::vector<ScanSource> sources, ScanOptions options)
-    : m_sources(std::move(sources)), m_options(std::move(options))
+    : m_sources(std::move(sources)), m_options(std::move(options)), m_term(m_options.searchText, m_options.match)
 {
+    m_options.scope.kinds = KindsThatCanMatch(m_options.scope.kinds, m_term);
     for (int i = 0; i < std::max(1, m_options.jobs); ++i)
         m_workers.push_back(std::make_unique<Worker>());
 }
@@ -212,7 +233,8 @@ void Scan::ListEveryDatabase()
             outcome.index += first;
             m_columns.push_back(std::move(outcome));
         }
-        m_targets.insert(m_targets.end(), listing.targets.begin(), listing.targets.end());
+        m_probes.insert(m_probes.end(), listing.probes.begin(), listing.probes.end());
+        m_fallbacks.insert(m_fallbacks.end(), listing.fallbacks.begin(), listing.fallbacks.end());
         for (auto& piece : listing.work) {
             for (auto& column : piece.columns)
                 column += first;
@@ -221,6 +243,8 @@ void Scan::ListEveryDatabase()
         m_summary.tables += listing.tables;
     }
     m_summary.columns = m_columns.size();
+    if (!m_fallbacks.empty())
+        m_listener->ColumnsComparedUnderFallback(m_fallbacks);
     m_listener->ColumnsListed(m_summary.tables, m_columns.size());
 }
 
@@ -301,33 +325,41 @@ void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
 void Scan::ProbeTable(Query& query, const std::vector<std::size_t>& columns)
 {
     const TableProbeFigures& figures = m_options.figures;
-    std::vector<ProbeTarget> targets;
+    // The columns the statement asks, by their place in it; the others are
+    // told as they stand: no value of theirs can match, or they failed before.
+    std::vector<Probe> probes;
+    std::vector<std::size_t> asked;
     for (std::size_t index : columns)
-        targets.push_back(m_targets[index]);
+        if (!m_columns[index].error && m_probes[index]) {
+            probes.push_back(*m_probes[index]);
+            asked.push_back(index);
+        }
     std::optional<std::vector<ColumnOutcome>> probed;
     std::optional<std::string> timedOut;
     try {
-        probed = WithOpenQuery(query, ComposeTableProbeStatement(targets, m_options.searchText, m_options.match, figures),
-                               RowsWanted::All, [&] {
-                                   std::vector<ColumnOutcome> outcomes;
-                                   query.First();
-                                   const bool hasRow = query.RecordCount() > 0;
-                                   for (std::size_t i = 0; i < columns.size(); ++i) {
-                                       ColumnOutcome outcome = m_columns[columns[i]];
-                                       if (hasRow && figures.count) {
-                                           outcome.count = CountOf(query.FieldText(TableProbeCount(i)));
-                                           outcome.matched = *outcome.count > 0;
-                                       } else if (hasRow) {
-                                           outcome.matched = query.FieldText(TableProbeFlag(i)) == "1";
-                                       }
-                                       if (outcome.matched && figures.valueWidth > 0)
-                                           outcome.value = query.FieldText(TableProbeValue(i));
-                                       if (!outcome.matched)
-                                           outcome.count.reset();
-                                       outcomes.push_back(std::move(outcome));
-                                   }
-                                   return outcomes;
-                               });
+        if (probes.empty())
+            probed.emplace();
+        else
+            probed = WithOpenQuery(query, ComposeTableProbeStatement(probes, figures), RowsWanted::All, [&] {
+                std::vector<ColumnOutcome> outcomes;
+                query.First();
+                const bool hasRow = query.RecordCount() > 0;
+                for (std::size_t i = 0; i < asked.size(); ++i) {
+                    ColumnOutcome outcome = m_columns[asked[i]];
+                    if (hasRow && figures.count) {
+                        outcome.count = CountOf(query.FieldText(TableProbeCount(i)));
+                        outcome.matched = *outcome.count > 0;
+                    } else if (hasRow) {
+                        outcome.matched = query.FieldText(TableProbeFlag(i)) == "1";
+                    }
+                    if (outcome.matched && figures.valueWidth > 0)
+                        outcome.value = query.FieldText(TableProbeValue(i));
+                    if (!outcome.matched)
+                        outcome.count.reset();
+                    outcomes.push_back(std::move(outcome));
+                }
+                return outcomes;
+            });
     } catch (const Interrupted&) {
         throw;
     } catch (const Timeout& e) {
@@ -338,14 +370,14 @@ void Scan::ProbeTable(Query& query, const std::vector<std::size_t>& columns)
         // The table's columns are probed one by one below: the column
         // that fails gets its own error line, and every match is found.
     }
-    if (probed) {
-        for (auto& outcome : *probed)
-            Report(std::move(outcome));
-        return;
-    }
     for (std::size_t index : columns) {
+        const auto at = std::find(asked.begin(), asked.end(), index);
+        if (at != asked.end() && probed) {
+            Report(std::move((*probed)[static_cast<std::size_t>(at - asked.begin())]));
+            continue;
+        }
         ColumnOutcome outcome = m_columns[index];
-        if (timedOut)
+        if (at != asked.end() && timedOut)
             outcome.error = timedOut;
         else
             ProbeColumn(query, outcome);
@@ -355,23 +387,24 @@ void Scan::ProbeTable(Query& query, const std::vector<std::size_t>& columns)
 
 void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
 {
-    const ProbeTarget& target = m_targets[outcome.index];
+    const std::optional<Probe>& probe = m_probes[outcome.index];
     const TableProbeFigures& figures = m_options.figures;
+    if (outcome.error || !probe)
+        return;
     try {
-        outcome.matched = WithOpenQuery(query, ComposeColumnProbeStatement(target, m_options.searchText, m_options.match),
-                                        RowsWanted::AnyRow, [&] { return query.RecordCount() > 0; });
+        outcome.matched = WithOpenQuery(query, ComposeColumnProbeStatement(*probe), RowsWanted::AnyRow,
+                                        [&] { return query.RecordCount() > 0; });
         if (!outcome.matched || (!figures.count && figures.valueWidth == 0))
             return;
         // A second scan of the column: the probe stops at the first row that holds the text.
-        WithOpenQuery(query, ComposeColumnFiguresStatement(target, m_options.searchText, m_options.match, figures),
-                      RowsWanted::All, [&] {
-                          query.First();
-                          if (figures.count)
-                              outcome.count = CountOf(query.FieldText("n"));
-                          if (figures.valueWidth > 0)
-                              outcome.value = query.FieldText("v");
-                          return 0;
-                      });
+        WithOpenQuery(query, ComposeColumnFiguresStatement(*probe, figures), RowsWanted::All, [&] {
+            query.First();
+            if (figures.count)
+                outcome.count = CountOf(query.FieldText("n"));
+            if (figures.valueWidth > 0)
+                outcome.value = query.FieldText("v");
+            return 0;
+        });
     } catch (const Interrupted&) {
         throw;
     } catch (const std::exception& e) {
@@ -405,6 +438,13 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
             // No name is empty: an empty column is the NULL of a table without text columns.
             if (!tableTaken || column.empty() || !m_options.filter.TakesColumn(table, column))
                 return;
+            SearchedColumn searched;
+            searched.type = {row.FieldText("type_name"), row.FieldText("collation_name"),
+                             NumberOrZero(row.FieldText("numeric_precision")), NumberOrZero(row.FieldText("numeric_scale"))};
+            const auto kind = KindOf(searched.type);
+            if (!kind || !scope.kinds.Has(*kind))
+                return;
+            searched.kind = *kind;
             const std::size_t index = listing.columns.size();
             if (m_options.strategy == Strategy::Column || !pieceOfThisTable
                 || listing.work.back().columns.size() == kMaxColumnsPerStatement) {
@@ -420,16 +460,73 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
             outcome.source = m_sources[source].label;
             if (scope.allSchemas) {
                 outcome.schema = schema;
-                listing.targets.push_back(SchemaProbeTarget(schema, table, column));
-                outcome.columnRef = listing.targets.back().qualified;
+                searched.target = SchemaProbeTarget(schema, table, column);
+                outcome.columnRef = searched.target.qualified;
             } else {
                 outcome.columnRef = ComposeColumnRef(table, column);
-                listing.targets.push_back(ProbeTargetOf(outcome.columnRef));
+                searched.target = ProbeTargetOf(outcome.columnRef);
             }
             listing.columns.push_back(std::move(outcome));
+            listing.searched.push_back(std::move(searched));
         });
     query.Close();
+    if (m_options.comparison.Any())
+        CompareAsAsked(query, source, listing);
+    for (std::size_t i = 0; i < listing.columns.size(); ++i) {
+        try {
+            listing.probes.push_back(listing.columns[i].error ? std::nullopt : ProbeOf(listing.searched[i], m_term));
+        } catch (const Error& e) {
+            listing.probes.emplace_back();
+            listing.columns[i].error = e.what();
+        }
+    }
     return listing;
+}
+
+void Scan::CompareAsAsked(Query& query, std::size_t source, Listing& listing) const
+{
+    const ComparisonAsked& asked = m_options.comparison;
+    const auto comparable = [](const SearchedColumn& column) {
+        return column.kind == ColumnKind::Text || column.kind == ColumnKind::Xml;
+    };
+    // Every name a column may take, asked of the server at once, letter case aside.
+    std::vector<std::string> candidates;
+    for (const auto& column : listing.searched)
+        if (comparable(column))
+            for (auto& name : CandidateCollations(column.type.collation, asked))
+                if (std::none_of(candidates.begin(), candidates.end(),
+                                 [&](const std::string& known) { return EqualIgnoringAsciiCase(known, name); }))
+                    candidates.push_back(std::move(name));
+    std::vector<std::string> serverHas;
+    if (!candidates.empty())
+        ForEachRow(
+            query, CollationCheckStatement(candidates), [] {},
+            [&](Query& row) {
+                if (!row.FieldText("code_page").empty())
+                    serverHas.push_back(row.FieldText("name"));
+            });
+    query.Close();
+    const auto has = [&](const std::string& name) {
+        return std::any_of(serverHas.begin(), serverHas.end(),
+                           [&](const std::string& known) { return EqualIgnoringAsciiCase(known, name); });
+    };
+    for (std::size_t i = 0; i < listing.searched.size(); ++i) {
+        SearchedColumn& column = listing.searched[i];
+        if (!comparable(column))
+            continue;
+        const auto comparison = ChooseComparison(column.type.collation, asked, has);
+        if (!comparison) {
+            std::string tried;
+            for (const auto& name : CandidateCollations(column.type.collation, asked))
+                tried += (tried.empty() ? "" : ", ") + name;
+            listing.columns[i].error = "No collation of the server compares as asked; it has none of " + tried;
+            continue;
+        }
+        column.comparison = *comparison;
+        if (comparison->overNvarchar)
+            listing.fallbacks.push_back(
+                {m_sources[source].label, listing.columns[i].columnRef, column.type.collation, comparison->collation});
+    }
 }
 
 ScanSummary Scan::Run(ScanListener& listener)

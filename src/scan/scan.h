@@ -36,6 +36,18 @@ struct ScanOptions {
     // value: from the one scan per table with the table strategy, from a second
     // scan of each matching column with the column strategy.
     TableProbeFigures figures{};
+    // Case and accents as asked, each text column under the variant of its
+    // collation, else under a fallback (told with ColumnsComparedUnderFallback).
+    ComparisonAsked comparison{};
+};
+
+// A column whose collation has no variant that compares as asked: it is
+// compared under this fallback, over an nvarchar of its value.
+struct FallbackColumn {
+    std::string source; // ScanSource::label
+    std::string columnRef;
+    std::string collation; // its own
+    std::string fallback;
 };
 
 // What became of one searched column.
@@ -77,6 +89,8 @@ public:
     virtual void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) = 0;
     // One of several databases could not be listed; the others are searched.
     virtual void SourceFailed(const std::string& source, const std::string& message) = 0;
+    // Once, after the listings, when any column takes a fallback collation.
+    virtual void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>& columns) = 0;
 };
 
 // Makes the query of one more connection.
@@ -134,6 +148,7 @@ private:
     void OnEveryConnection(const std::vector<std::size_t>& sourceStarts, Ready ready, Work work);
     void ListEveryDatabase();
     Listing ListColumns(Query& query, std::size_t source) const;
+    void CompareAsAsked(Query& query, std::size_t source, Listing& listing) const;
     void ProbeEverything();
     void ProbeColumns(Query& query, const std::vector<std::size_t>& columns);
     void ProbeTable(Query& query, const std::vector<std::size_t>& columns);
@@ -144,9 +159,11 @@ private:
     ScanOptions m_options;
     ScanListener* m_listener = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
-    std::vector<ColumnOutcome> m_columns; // of every database, each as it stands before its probe
-    std::vector<ProbeTarget> m_targets;   // of each column
-    std::vector<Piece> m_work;            // a column each, or columns of one table
+    SearchTerm m_term;
+    std::vector<ColumnOutcome> m_columns;       // of every database, each as it stands before its probe
+    std::vector<std::optional<Probe>> m_probes; // of each column; none where no value can match
+    std::vector<FallbackColumn> m_fallbacks;
+    std::vector<Piece> m_work; // a column each, or columns of one table
 
     std::mutex m_queriesMutex; // the queries, against Interrupt
     std::atomic<bool> m_interrupted{false};

@@ -3,6 +3,7 @@
 // T-SQL test server (tests/db/server.tsql), where schemas and views are real.
 
 #include "child_process.h"
+#include "cli_search.h"
 #include "connection/odbc_query.h"
 #include "line_view.h"
 #include "loopback_proxy.h"
@@ -30,30 +31,9 @@ namespace {
 using test::Finished;
 using test::Lines;
 using test::RunToEnd;
+using test::SearchTsql;
 
 const std::string kCli = TABUSCAN_CLI;
-
-Finished SearchFixture(const std::string& dataSource, std::vector<std::string> options, const std::string& text)
-{
-    std::vector<std::string> arguments = {"-q", "-d", dataSource, "-U", test::kLogin};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), {"--", text});
-    return RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", test::kPassword}});
-}
-
-Finished SearchTsql(const test::TsqlServer& server, const std::string& database, std::vector<std::string> options,
-                    const std::string& text)
-{
-    std::vector<std::string> arguments = {"-q", "-c", server.OdbcConnectionString(database), "-U", server.login};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), {"--", text});
-    return RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", server.password}});
-}
-
-#define REQUIRE_TSQL_SERVER(server)                                                                            \
-    const auto server = test::TsqlServerFromEnvironment();                                                      \
-    if (!server)                                                                                               \
-        GTEST_SKIP() << "skipped: no T-SQL test server (scripts/test starts one when ../shared/tsql-engine is there)"
 
 // Every strategy and number of connections writes the same lines.
 const std::vector<std::vector<std::string>> kWays = {
@@ -92,7 +72,7 @@ TEST(WholeServer, EverySchemaIsProbedByItsQuotedSchemaAndTableNames)
           "(latin1_swedish_ci,IMPLICIT) and (utf8mb3_general_ci,COERCIBLE) for operation 'like'"}},
     };
     for (const auto& c : cases)
-        ExpectEveryWayWrites(c, [&](auto options) { return SearchFixture(test::kFixtureSource, options, c.text); });
+        ExpectEveryWayWrites(c, [&](auto options) { return test::SearchDataSource(test::kFixtureSource, options, c.text); });
 }
 
 TEST(WholeServer, OnATsqlServerEverySchemaViewAndNameIsSearched)
@@ -181,7 +161,7 @@ TEST(WholeServer, FiltersLeaveTablesAndColumnsOutWithoutAStatement)
         {{"--table", "nothing*"}, "", 1, {}},
     };
     for (const auto& c : fixtureCases)
-        ExpectEveryWayWrites(c, [&](auto options) { return SearchFixture(test::kFixtureSource, options, c.text); });
+        ExpectEveryWayWrites(c, [&](auto options) { return test::SearchDataSource(test::kFixtureSource, options, c.text); });
 
     REQUIRE_TSQL_SERVER(server);
     const Case tsqlCases[] = {
@@ -191,6 +171,9 @@ TEST(WholeServer, FiltersLeaveTablesAndColumnsOutWithoutAStatement)
          "needle", 0, {"[dbo].[Účet].[č]"}},
         {{"--all-schemas", "--column", "Customer.N*", "--column", "q*"}, "needle", 0,
          {"[Sales].[customer].[name]", "[Sales].[customer].[notes]", "[Účty].[faktura].[q\"uote]"}},
+        // letters beyond ASCII in either case, as the server's case-insensitive collations take names
+        {{"--all-schemas", "--table", "*ČET", "--table", "ÚČTY.*"}, "needle", 0,
+         {"[Účty].[faktura].\"pozn]ámka\"", "[Účty].[faktura].[q\"uote]", "[dbo].[Účet].[č]"}},
     };
     for (const auto& c : tsqlCases)
         ExpectEveryWayWrites(c, [&](auto options) { return SearchTsql(*server, "tabuscan_sales", options, c.text); });
@@ -206,7 +189,7 @@ TEST(WholeServer, CountsAndValuesOfEveryTextTypeFromEitherStrategy)
           "Orders.[Note]\t1\tfirst abc order", "we'ird.[br]acket]\t1\todd]value"}},
     };
     for (const auto& c : fixtureCases)
-        ExpectEveryWayWrites(c, [&](auto options) { return SearchFixture(test::kFixtureSource, options, c.text); });
+        ExpectEveryWayWrites(c, [&](auto options) { return test::SearchDataSource(test::kFixtureSource, options, c.text); });
 
     REQUIRE_TSQL_SERVER(server);
     const Case cases[] = {

@@ -1,6 +1,7 @@
 // The --table and --column patterns: GlobMatches against a plain recursive
-// matcher by code point ("*" any run, "?" one character, ASCII letters in
-// either case); for text that is not UTF-8, what holds of any bytes.
+// matcher by code point ("*" any run, "?" one character, letters folded by
+// Unicode's simple case folding); for text that is not UTF-8, what holds of
+// any bytes.
 #include "fuzz_support.h"
 
 #include "common/letter_case.h"
@@ -13,11 +14,6 @@
 
 namespace tabuscan::fuzz {
 namespace {
-
-char32_t Folded(char32_t c)
-{
-    return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
-}
 
 class ReferenceGlob {
 public:
@@ -34,7 +30,7 @@ public:
         else if (m_pattern[p] == U'*')
             matches = Matches(p + 1, n) || (n < m_name.size() && Matches(p, n + 1));
         else if (n < m_name.size())
-            matches = (m_pattern[p] == U'?' || Folded(m_pattern[p]) == Folded(m_name[n])) && Matches(p + 1, n + 1);
+            matches = (m_pattern[p] == U'?' || SimpleCaseFolded(m_pattern[p]) == SimpleCaseFolded(m_name[n])) && Matches(p + 1, n + 1);
         m_known[{p, n}] = matches;
         return matches;
     }
@@ -59,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decodedPattern.valid && decodedName.valid)
         Require(matches == ReferenceGlob(decodedPattern.text, decodedName.text).Matches(),
                 "GlobMatches as the reference matcher", {pattern, name});
-    if (pattern.find_first_of("*?") == std::string::npos)
-        Require(matches == tabuscan::EqualIgnoringAsciiCase(pattern, name),
-                "a pattern without wildcards takes the name it spells", {pattern, name});
+    if (pattern.find_first_of("*?") == std::string::npos && tabuscan::EqualIgnoringAsciiCase(pattern, name))
+        Require(matches, "a pattern without wildcards takes the name it spells, ASCII letters in either case",
+                {pattern, name});
+    if (pattern.find_first_of("*?") == std::string::npos && !decodedPattern.valid && decodedName.valid)
+        Require(!matches, "bytes that are not UTF-8 take only themselves", {pattern, name});
     Require(tabuscan::GlobMatches("*", name), "\"*\" takes every name", {name});
     if (name.find_first_of("*?") == std::string::npos)
         Require(tabuscan::GlobMatches(name, name), "a name without wildcards takes itself", {name});

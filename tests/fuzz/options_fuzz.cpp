@@ -1,7 +1,8 @@
 // The command line's options: any argument vector ends in options or in an
 // exit status, never in a crash or an escaping exception: 0 after --help or
 // --version with text on standard output only, 2 after a usage error told on
-// standard error only; options that come back are within their bounds.
+// standard error only; options that come back are within their bounds, and
+// search some kind of column.
 #include "fuzz_support.h"
 
 #include "cli/options.h"
@@ -110,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!options.scope.views || options.scope.allSchemas || options.listDataSources, "--views comes with --all-schemas");
     Require(!options.trustedConnection || (options.login.empty() && !options.passwordFile),
             "-E comes with neither a login nor a password file");
+    Require(!(options.scope.kinds == tabuscan::KindSet{}), "a search takes some kind of column");
     return 0;
 }

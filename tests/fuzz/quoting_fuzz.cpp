@@ -199,6 +199,12 @@ std::vector<Expected> Predicate(const std::vector<Expected>& column, const std::
     return Joined({column, {Keyword("like"), StringOf(pattern + "%"), Keyword("escape"), StringOf("!")}});
 }
 
+// The probe of a text column: the statements below are those of text.
+Probe TextProbe(const ProbeTarget& target, const std::string& text, TextMatch match)
+{
+    return *ProbeOf({target, {"varchar", "Latin1_General_CI_AS"}, ColumnKind::Text, {}}, SearchTerm(text, match));
+}
+
 // The command line's statements over [schema].[table].[column] names.
 void CheckSchemaStatements(const std::string& schema, const std::string& table, const std::string& column,
                            const std::string& column2, const std::string& text, std::uint8_t choices)
@@ -216,10 +222,10 @@ void CheckSchemaStatements(const std::string& schema, const std::string& table, 
 
     const TextMatch match = choices & 1 ? TextMatch::Literal : TextMatch::Pattern;
     if (HoldsNul(text)) {
-        Require(Refuses([&] { ComposeColumnProbeStatement(target, text, match); }), "the probe refuses a NUL", {text});
+        Require(Refuses([&] { TextProbe(target, text, match); }), "the probe refuses a NUL", {text});
         return;
     }
-    RequireTokens(ComposeColumnProbeStatement(target, text, match),
+    RequireTokens(ComposeColumnProbeStatement(TextProbe(target, text, match)),
                   Joined({{Keyword("select")}, qualified, from, {Keyword("where")}, Predicate(qualified, text, match)}),
                   "the column probe is select R from T where R like 'S'");
 
@@ -235,7 +241,7 @@ void CheckSchemaStatements(const std::string& schema, const std::string& table, 
                             qualified,
                             {SymbolOf(","), NumberOf("1"), SymbolOf(","), NumberOf(std::to_string(figures.valueWidth)),
                              SymbolOf(")"), SymbolOf(")"), Keyword("as"), Keyword("v")}});
-        RequireTokens(ComposeColumnFiguresStatement(target, text, match, figures),
+        RequireTokens(ComposeColumnFiguresStatement(TextProbe(target, text, match), figures),
                       Joined({{Keyword("select")}, asked, from, {Keyword("where")}, Predicate(qualified, text, match)}),
                       "the figures statement counts and cuts the column it was made for");
     }
@@ -263,7 +269,7 @@ void CheckSchemaStatements(const std::string& schema, const std::string& table, 
                  {SymbolOf(","), NumberOf("1"), SymbolOf(","), NumberOf(std::to_string(figures.valueWidth)), SymbolOf(")"),
                   Keyword("else"), StringOf(""), Keyword("end"), SymbolOf(")"), Keyword("as"), Keyword("v" + position)}});
     }
-    RequireTokens(ComposeTableProbeStatement({target, second}, text, match, figures),
+    RequireTokens(ComposeTableProbeStatement({TextProbe(target, text, match), TextProbe(second, text, match)}, figures),
                   Joined({{Keyword("select")}, selected, from}), "the table statement asks of each column it was made for");
 }
 

@@ -18,6 +18,13 @@ namespace {
 using test::MemoryResult;
 using test::MemoryServer;
 
+// The probe of a text column for the text "x".
+Probe TextProbe(const std::string& columnRef)
+{
+    return *ProbeOf({ProbeTargetOf(columnRef), {"varchar", "Latin1_General_CI_AS"}, ColumnKind::Text, {}},
+                    SearchTerm("x", TextMatch::Pattern));
+}
+
 // Tables of one text column each, "T" + number with column "c", or the columns given.
 struct Table {
     std::string name;
@@ -32,27 +39,28 @@ public:
     Answers(const std::vector<Table>& tables, Strategy strategy)
     {
         MemoryResult listing{{"schema_name", "whole_schema_name", "table_name", "whole_table_name", "column_name",
-                              "whole_column_name", "type_name", "reached"},
+                              "whole_column_name", "type_name", "collation_name", "numeric_precision", "numeric_scale",
+                              "reached"},
                              {}};
         for (const auto& table : tables) {
-            std::vector<ProbeTarget> targets;
+            std::vector<Probe> targets;
             MemoryResult flags;
             std::vector<std::string> flagRow;
             for (const auto& column : table.columns) {
-                listing.rows.push_back({"dbo", "dbo", table.name, table.name, column, column, "varchar", "1"});
-                targets.push_back(ProbeTargetOf(ComposeColumnRef(table.name, column)));
+                listing.rows.push_back(
+                    {"dbo", "dbo", table.name, table.name, column, column, "varchar", "Latin1_General_CI_AS", "0", "0", "1"});
+                targets.push_back(TextProbe(ComposeColumnRef(table.name, column)));
                 const bool matches = std::find(table.matching.begin(), table.matching.end(), column) != table.matching.end();
-                probes[ComposeColumnProbeStatement(targets.back(), "x", TextMatch::Pattern)] =
+                probes[ComposeColumnProbeStatement(targets.back())] =
                     matches ? MemoryResult{{"v"}, {{"x"}}} : MemoryResult{{"v"}, {}};
                 flags.columns.push_back(TableProbeFlag(flags.columns.size()));
                 flagRow.push_back(matches ? "1" : "0");
             }
             flags.rows.push_back(flagRow);
             if (strategy == Strategy::Table)
-                probes[ComposeTableProbeStatement(targets, "x")] = flags;
+                probes[ComposeTableProbeStatement(targets)] = flags;
             tableStatements[table.name] =
-                strategy == Strategy::Table ? ComposeTableProbeStatement(targets, "x")
-                                            : ComposeColumnProbeStatement(targets.front(), "x", TextMatch::Pattern);
+                strategy == Strategy::Table ? ComposeTableProbeStatement(targets) : ComposeColumnProbeStatement(targets.front());
         }
         probes[CatalogStatement({})] = listing;
     }
@@ -86,6 +94,11 @@ public:
     void ColumnDone(const ColumnOutcome& outcome) override
     {
         lines.push_back(outcome.columnRef + (outcome.matched ? " matched" : "") + (outcome.error ? " " + *outcome.error : ""));
+    }
+    void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>& columns) override
+    {
+        for (const auto& column : columns)
+            lines.push_back("fallback: " + column.columnRef + " " + column.collation + " -> " + column.fallback);
     }
     void ConnectionFailed(const std::string& message) override { lines.push_back("connection: " + message); }
     void TablesNotReached(const std::string&, const std::vector<std::string>&) override {}
@@ -161,7 +174,7 @@ TEST(ScanInMemory, AFailedTableStatementIsProbedColumnByColumnAndATimeoutIsNot)
     for (const bool timeout : {false, true}) {
         Answers answers(tables, Strategy::Table);
         const std::string tableStatement = answers.tableStatements.at("T");
-        const std::string probeOfB = ComposeColumnProbeStatement(ProbeTargetOf("T.[b]"), "x", TextMatch::Pattern);
+        const std::string probeOfB = ComposeColumnProbeStatement(TextProbe("T.[b]"));
         MemoryServer server([&](const std::string& statement) -> MemoryResult {
             if (statement == tableStatement && timeout)
                 throw Timeout("Query timeout expired after 30 s");
@@ -220,6 +233,86 @@ TEST(ScanInMemory, AListingThatFailsEndsAScanOfOneDatabaseAndIsToldAmongSeveral)
     const ScanSummary summary = scan.Run(told);
     EXPECT_EQ(told.lines, (std::vector<std::string>{"one: no such database", "T0.[c] matched", "T1.[c]"}));
     EXPECT_EQ(summary.failedSources, 1u);
+}
+
+// A database of one table T with columns of the kinds and collations given,
+// answering its listing and the statements given, failing any other.
+MemoryServer::Answer KindsDatabase(const ListingScope& scope, const std::vector<std::vector<std::string>>& columns,
+                                   const std::map<std::string, MemoryResult>& answers)
+{
+    MemoryResult listing{
+        {"schema_name", "table_name", "column_name", "type_name", "collation_name", "numeric_precision", "numeric_scale", "reached"},
+        {}};
+    for (const auto& column : columns)
+        listing.rows.push_back({"dbo", "T", column[0], column[1], column[2], column[3], column[4], "1"});
+    return [=](const std::string& statement) {
+        if (statement == CatalogStatement(scope))
+            return listing;
+        const auto found = answers.find(statement);
+        if (found == answers.end())
+            throw Error("unexpected statement: " + statement);
+        return found->second;
+    };
+}
+
+TEST(ScanInMemory, AColumnThatCannotHoldTheNumberIsAskedNothing)
+{
+    ListingScope scope;
+    scope.kinds = KindSet::Of({ColumnKind::Text, ColumnKind::Number});
+    const std::vector<std::vector<std::string>> columns = {
+        {"i", "int", "", "10", "0"}, {"d", "decimal", "", "12", "2"}, {"c", "varchar", "Latin1_General_CI_AS", "0", "0"}};
+    const MemoryResult row{{"v"}, {{"1"}}};
+    const MemoryResult none{{"v"}, {}};
+    const std::map<std::string, MemoryResult> columnAnswers = {
+        {"select T.[d] from T where T.[d] = 4711.25", row}, {"select T.[c] from T where T.[c] like '%4711.25%'", none}};
+    const std::map<std::string, MemoryResult> tableAnswers = {
+        {"select max(case when T.[d] = 4711.25 then 1 else 0 end) as f1, "
+         "max(case when T.[c] like '%4711.25%' then 1 else 0 end) as f2 from T",
+         {{"f1", "f2"}, {{"1", "0"}}}}};
+    for (const Strategy strategy : {Strategy::Column, Strategy::Table}) {
+        MemoryServer server(KindsDatabase(scope, columns, strategy == Strategy::Column ? columnAnswers : tableAnswers));
+        ScanOptions options{"4711.25", strategy};
+        options.scope = scope;
+        Scan scan(server.QueryMaker(), options);
+        Told told;
+        scan.Run(told);
+        EXPECT_EQ(told.lines, (std::vector<std::string>{"T.[i]", "T.[d] matched", "T.[c]"}));
+        EXPECT_EQ(server.Statements().size(), strategy == Strategy::Column ? 3u : 2u) << "nothing asked of T.[i]";
+    }
+}
+
+TEST(ScanInMemory, TheServerIsAskedOnceForTheCollationsAndEachColumnTakesItsComparison)
+{
+    const std::vector<std::vector<std::string>> columns = {{"a", "nvarchar", "SQL_Latin1_General_CP1_CI_AS", "0", "0"},
+                                                           {"b", "nvarchar", "Latin1_General_BIN2", "0", "0"},
+                                                           {"c", "nvarchar", "French_CI_AI", "0", "0"},
+                                                           {"d", "nvarchar", "Odd_Collation", "0", "0"}};
+    // Each name once, whichever columns may take it.
+    const std::string check = CollationCheckStatement({"SQL_Latin1_General_CP1_CS_AS", "Latin1_General_100_CS_AS",
+                                                       "Latin1_General_CS_AS", "French_CS_AI", "Latin1_General_100_CS_AI",
+                                                       "Latin1_General_CS_AI"});
+    const std::map<std::string, MemoryResult> answers = {
+        {check,
+         {{"name", "code_page"},
+          {{"SQL_Latin1_General_CP1_CS_AS", "1252"}, {"Latin1_General_100_CS_AS", ""}, {"Latin1_General_CS_AS", ""},
+           {"French_CS_AI", ""}, {"Latin1_General_100_CS_AI", ""}, {"Latin1_General_CS_AI", "1252"}}}},
+        {"select max(case when T.[a] collate SQL_Latin1_General_CP1_CS_AS like '%x%' then 1 else 0 end) as f1, "
+         "max(case when T.[b] like '%x%' then 1 else 0 end) as f2, "
+         "max(case when convert(nvarchar(max), T.[c]) collate Latin1_General_CS_AI like N'%x%' then 1 else 0 end) as f3 "
+         "from T",
+         {{"f1", "f2", "f3"}, {{"1", "0", "1"}}}}};
+    MemoryServer server(KindsDatabase({}, columns, answers));
+    ScanOptions options{"x", Strategy::Table};
+    options.comparison.letterCase = Sensitivity::Sensitive;
+    Scan scan(server.QueryMaker(), options);
+    Told told;
+    scan.Run(told);
+    EXPECT_EQ(told.lines, (std::vector<std::string>{
+                              "fallback: T.[c] French_CI_AI -> Latin1_General_CS_AI", "T.[a] matched", "T.[b]", "T.[c] matched",
+                              "T.[d] No collation of the server compares as asked; it has none of "
+                              "Latin1_General_100_CS_AS, Latin1_General_CS_AS"}))
+        << "a binary collation compares case already; one whose name says nothing of case has no variant";
+    EXPECT_EQ(server.Statements().size(), 3u) << "the listing, the check, the table";
 }
 
 } // namespace

@@ -10,12 +10,29 @@
 namespace tabuscan {
 namespace {
 
-std::vector<ProbeTarget> TargetsOf(const std::vector<std::string>& columnRefs)
+// The probe of a text column for the text.
+Probe TextProbe(const ProbeTarget& target, const std::string& text, TextMatch match = TextMatch::Pattern)
+{
+    return *ProbeOf({target, {"varchar", "SQL_Latin1_General_CP1_CI_AS"}, ColumnKind::Text, {}}, SearchTerm(text, match));
+}
+
+std::vector<Probe> TextProbes(const std::vector<ProbeTarget>& targets, const std::string& text,
+                              TextMatch match = TextMatch::Pattern)
+{
+    std::vector<Probe> probes;
+    for (const auto& target : targets)
+        probes.push_back(TextProbe(target, text, match));
+    return probes;
+}
+
+// The same for the window's column references.
+std::vector<Probe> TextProbesOfRefs(const std::vector<std::string>& columnRefs, const std::string& text,
+                                    TextMatch match = TextMatch::Pattern)
 {
     std::vector<ProbeTarget> targets;
     for (const auto& ref : columnRefs)
         targets.push_back(ProbeTargetOf(ref));
-    return targets;
+    return TextProbes(targets, text, match);
 }
 
 TEST(ScanStatements, ALiteralTextEscapesWhatLikeWouldReadAsAWildcard)
@@ -33,31 +50,31 @@ TEST(ScanStatements, ALiteralTextEscapesWhatLikeWouldReadAsAWildcard)
         {"", "like '%%' escape '!'"},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(ComposeColumnProbeStatement(ProbeTargetOf("t.[c]"), r.text, TextMatch::Literal),
+        EXPECT_EQ(ComposeColumnProbeStatement(TextProbe(ProbeTargetOf("t.[c]"), r.text, TextMatch::Literal)),
                   std::string("select t.[c] from t where t.[c] ") + r.like)
             << r.text;
-        EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"t.[c]"}), r.text, TextMatch::Literal),
+        EXPECT_EQ(ComposeTableProbeStatement(TextProbesOfRefs({"t.[c]"}, r.text, TextMatch::Literal)),
                   std::string("select max(case when t.[c] ") + r.like + " then 1 else 0 end) as f1 from t")
             << r.text;
     }
-    EXPECT_EQ(ComposeColumnProbeStatement(ProbeTargetOf("t.[c]"), "100%", TextMatch::Pattern),
+    EXPECT_EQ(ComposeColumnProbeStatement(TextProbe(ProbeTargetOf("t.[c]"), "100%")),
               ComposeProbeStatement("t.[c]", "100%"))
         << "a pattern is the window's probe";
 }
 
 TEST(ScanStatements, TableProbeAsksForOneFlagPerColumnWithTheProbesPredicates)
 {
-    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"Orders.[Note]"}), "abc"),
+    EXPECT_EQ(ComposeTableProbeStatement(TextProbesOfRefs({"Orders.[Note]"}, "abc")),
               "select max(case when Orders.[Note] like '%abc%' then 1 else 0 end) as f1 from Orders");
-    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"my table.[a]", "my table.[b]c]"}), "it's kůň"),
+    EXPECT_EQ(ComposeTableProbeStatement(TextProbesOfRefs({"my table.[a]", "my table.[b]c]"}, "it's kůň")),
               "select max(case when [my table].[a] like N'%it''s kůň%' then 1 else 0 end) as f1, "
               "max(case when [my table].[b]]c] like N'%it''s kůň%' then 1 else 0 end) as f2 from [my table]");
-    EXPECT_EQ(ComposeTableProbeStatement(TargetsOf({"a.b.[c]"}), "s"),
+    EXPECT_EQ(ComposeTableProbeStatement(TextProbesOfRefs({"a.b.[c]"}, "s")),
               "select max(case when a.b.[c] like '%s%' then 1 else 0 end) as f1 from a")
         << "the same cut as the probe's";
     EXPECT_EQ(TableProbeFlag(0), "f1");
-    EXPECT_THROW(ComposeTableProbeStatement(TargetsOf({"t.[a]", "u.[b]"}), "s"), Error) << "one table a statement";
-    EXPECT_THROW(ComposeTableProbeStatement({}, "s"), Error);
+    EXPECT_THROW(ComposeTableProbeStatement(TextProbesOfRefs({"t.[a]", "u.[b]"}, "s")), Error) << "one table a statement";
+    EXPECT_THROW(ComposeTableProbeStatement({}), Error);
 }
 
 TEST(ScanStatements, CountsAndValuesComeFromTheSameScan)
@@ -80,7 +97,7 @@ TEST(ScanStatements, CountsAndValuesComeFromTheSameScan)
          "max(case when [dbo].[T].[b] like '%x%' then substring([dbo].[T].[b], 1, 5) else N'' end) as v2 from [dbo].[T]"},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(ComposeTableProbeStatement(targets, "x", TextMatch::Pattern, r.figures), r.want) << r.want;
+        EXPECT_EQ(ComposeTableProbeStatement(TextProbes(targets, "x"), r.figures), r.want) << r.want;
     EXPECT_EQ(TableProbeCount(1), "n2");
     EXPECT_EQ(TableProbeValue(1), "v2");
 }
@@ -88,14 +105,47 @@ TEST(ScanStatements, CountsAndValuesComeFromTheSameScan)
 TEST(ScanStatements, ColumnFiguresScanTheColumnAgainForWhatIsAsked)
 {
     const ProbeTarget target = ProbeTargetOf("my table.[c]");
-    EXPECT_EQ(ComposeColumnFiguresStatement(target, "it's", TextMatch::Pattern, {true, 0}),
+    EXPECT_EQ(ComposeColumnFiguresStatement(TextProbe(target, "it's"), {true, 0}),
               "select count(*) as n from [my table] where [my table].[c] like '%it''s%'");
-    EXPECT_EQ(ComposeColumnFiguresStatement(target, "x", TextMatch::Pattern, {false, 60}),
+    EXPECT_EQ(ComposeColumnFiguresStatement(TextProbe(target, "x"), {false, 60}),
               "select max(substring([my table].[c], 1, 60)) as v from [my table] where [my table].[c] like '%x%'");
-    EXPECT_EQ(ComposeColumnFiguresStatement(target, "kůň", TextMatch::Pattern, {true, 60}),
+    EXPECT_EQ(ComposeColumnFiguresStatement(TextProbe(target, "kůň"), {true, 60}),
               "select count(*) as n, max(substring([my table].[c], 1, 60)) as v from [my table] "
               "where [my table].[c] like N'%kůň%'");
-    EXPECT_THROW(ComposeColumnFiguresStatement(target, "x", TextMatch::Pattern, {}), Error);
+    EXPECT_THROW(ComposeColumnFiguresStatement(TextProbe(target, "x"), {}), Error);
+}
+
+TEST(ScanStatements, EachKindGoesIntoTheStatementsWithItsPredicateAndValueText)
+{
+    // "4711": a number, and a piece of a GUID.
+    const SearchTerm term("4711", TextMatch::Pattern);
+    const auto probeOf = [&](const char* column, ColumnType type, ColumnKind kind) {
+        return ProbeOf({SchemaProbeTarget("dbo", "T", column), std::move(type), kind, {}}, term);
+    };
+    const auto number = probeOf("n", {"int", ""}, ColumnKind::Number);
+    ASSERT_TRUE(number);
+    EXPECT_EQ(ComposeColumnProbeStatement(*number), "select [dbo].[T].[n] from [dbo].[T] where [dbo].[T].[n] = 4711");
+    EXPECT_EQ(ComposeColumnFiguresStatement(*number, {true, 20}),
+              "select count(*) as n, max(substring(rtrim(cast([dbo].[T].[n] as nchar(40))), 1, 20)) as v from [dbo].[T] "
+              "where [dbo].[T].[n] = 4711");
+    EXPECT_FALSE(probeOf("t", {"tinyint", ""}, ColumnKind::Number)) << "no value of a tinyint is 4711";
+
+    const std::vector<Probe> probes = {*number, *probeOf("g", {"uniqueidentifier", ""}, ColumnKind::Guid),
+                                       *probeOf("d", {"datetime2", ""}, ColumnKind::Date),
+                                       *probeOf("x", {"xml", ""}, ColumnKind::Xml)};
+    EXPECT_EQ(ComposeTableProbeStatement(probes, {true, 20}),
+              "select sum(case when [dbo].[T].[n] = 4711 then 1 else 0 end) as n1, "
+              "max(case when [dbo].[T].[n] = 4711 then substring(rtrim(cast([dbo].[T].[n] as nchar(40))), 1, 20) "
+              "else N'' end) as v1, "
+              "sum(case when upper(cast([dbo].[T].[g] as nchar(36))) like N'%4711%' then 1 else 0 end) as n2, "
+              "max(case when upper(cast([dbo].[T].[g] as nchar(36))) like N'%4711%' "
+              "then substring(cast([dbo].[T].[g] as nchar(36)), 1, 20) else N'' end) as v2, "
+              "sum(case when convert(nvarchar(33), [dbo].[T].[d], 126) like N'%4711%' then 1 else 0 end) as n3, "
+              "max(case when convert(nvarchar(33), [dbo].[T].[d], 126) like N'%4711%' "
+              "then substring(convert(nvarchar(33), [dbo].[T].[d], 126), 1, 20) else N'' end) as v3, "
+              "sum(case when convert(nvarchar(max), [dbo].[T].[x]) like N'%4711%' then 1 else 0 end) as n4, "
+              "max(case when convert(nvarchar(max), [dbo].[T].[x]) like N'%4711%' "
+              "then substring(convert(nvarchar(max), [dbo].[T].[x]), 1, 20) else N'' end) as v4 from [dbo].[T]");
 }
 
 TEST(Catalog, StatementsByteForByte)
@@ -105,13 +155,16 @@ TEST(Catalog, StatementsByteForByte)
                               "c.name as column_name, cast(c.name as nchar(128)) as whole_column_name, ";
     EXPECT_EQ(CatalogStatement({}),
               names
-                  + "type_name(c.xtype) as type_name, case when t.reached_id = t.object_id then 1 else 0 end as reached "
+                  + "type_name(c.xtype) as type_name, c.collation as collation_name, c.prec as numeric_precision, "
+                    "c.scale as numeric_scale, case when t.reached_id = t.object_id then 1 else 0 end as reached "
                     "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
                     "join sys.schemas s on s.schema_id = t.schema_id "
                     "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
                     "order by t.object_id, c.colid");
     const std::string everySchema = names
-        + "type_name(c.system_type_id) as type_name from (select object_id, name, schema_id from sys.tables%s) t "
+        + "type_name(c.system_type_id) as type_name, c.collation_name as collation_name, "
+          "c.[precision] as numeric_precision, c.scale as numeric_scale "
+          "from (select object_id, name, schema_id from sys.tables%s) t "
           "join sys.schemas s on s.schema_id = t.schema_id "
           "left join sys.columns c on c.object_id = t.object_id and c.collation_name is not null "
           "order by t.object_id, c.column_id";
@@ -146,6 +199,33 @@ TEST(Catalog, ANameThatLostALetterOnItsWayIsReadFromItsWholeForm)
     }
 }
 
+TEST(Catalog, TheListingTakesTheKindsAskedByCollationOrBaseType)
+{
+    using K = ColumnKind;
+    const std::string numbers =
+        "'tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', 'smallmoney', 'float', 'real'";
+    struct Row { KindSet kinds; std::string condition, schemaCondition; };
+    const Row rows[] = {
+        {KindSet::Of({K::Text}), "c.collation is not null", "c.collation_name is not null"},
+        {KindSet::Of({K::Number}), "type_name(c.xtype) in (" + numbers + ")",
+         "type_name(c.system_type_id) in (" + numbers + ")"},
+        {KindSet::Of({K::Text, K::Guid, K::Xml}), "(c.collation is not null or type_name(c.xtype) in ('uniqueidentifier', 'xml'))",
+         "(c.collation_name is not null or type_name(c.system_type_id) in ('uniqueidentifier', 'xml'))"},
+        {KindSet::Of({K::Date}),
+         "type_name(c.xtype) in ('date', 'time', 'datetime', 'datetime2', 'smalldatetime', 'datetimeoffset')",
+         "type_name(c.system_type_id) in ('date', 'time', 'datetime', 'datetime2', 'smalldatetime', 'datetimeoffset')"},
+    };
+    for (const auto& r : rows) {
+        const std::string listing = CatalogStatement({false, false, r.kinds});
+        EXPECT_NE(listing.find("left join sys.syscolumns c on c.id = t.reached_id and " + r.condition + " order by t.object_id"),
+                  std::string::npos)
+            << listing;
+        const std::string everySchema = CatalogStatement({true, false, r.kinds});
+        EXPECT_NE(everySchema.find("c.object_id = t.object_id and " + r.schemaCondition + " order by t.object_id"), std::string::npos)
+            << everySchema;
+    }
+}
+
 TEST(Catalog, SchemaQualifiedNamesStayOneNameEach)
 {
     struct Row { const char* schema; const char* table; const char* column; const char* qualified; const char* from; };
@@ -163,7 +243,7 @@ TEST(Catalog, SchemaQualifiedNamesStayOneNameEach)
         EXPECT_EQ(target.qualified, r.qualified) << r.qualified;
         EXPECT_EQ(target.table, r.from) << r.qualified;
     }
-    EXPECT_EQ(ComposeColumnProbeStatement(SchemaProbeTarget("Sales", "it's", "x]"), "kůň", TextMatch::Pattern),
+    EXPECT_EQ(ComposeColumnProbeStatement(TextProbe(SchemaProbeTarget("Sales", "it's", "x]"), "kůň")),
               "select [Sales].[it's].\"x]\" from [Sales].[it's] where [Sales].[it's].\"x]\" like N'%kůň%'");
     EXPECT_THROW(QuotedName(std::string("a\0b", 3)), Error);
 }
@@ -177,6 +257,13 @@ TEST(Filters, GlobsTakeNamesAsTheUserMeansThem)
         {"", "a", false},                   {"?", "ř", true},                 {"??", "ř", false},
         {"t?x", "tax", true},               {"t?x", "tx", false},             {"a*b*c", "aXbYbZc", true},
         {"a*b*c", "aXbYbZ", false},         {"Zák*", "Zákazník", true},        {"*.*", "x", false},
+        // letters beyond ASCII in either case, one letter for one
+        {"*č*", "ÚČET.ČAS", true},          {"účet.*", "ÚČET.x", true},       {"ÚČ?T", "účet", true},
+        {"σίσυφος", "ΣΊΣΥΦΟΣ", true},       {"*ς", "ΟΔΟΣ", true},             {"Kč", "\u212Ač", true},
+        {"straße", "STRASSE", false},       {"*ž*", "zlato", false},          {"?", "Ř", true},
+        // bytes that are not UTF-8 match only themselves, "?" one of them
+        {"\xff", "\xfe", false},            {"a\xff*", "A\xff" "B", true},       {"?", "\xff", true},
+        {"\xc3", "\xc3\xa9", false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(GlobMatches(r.pattern, r.name), r.matches) << r.pattern << " ~ " << r.name;
@@ -203,8 +290,8 @@ TEST(Filters, APatternWithADotIsMatchedAgainstTheQualifiedName)
 TEST(ScanStatements, AValueHoldingANulIsRefusedNotCutShort)
 {
     const std::string withNul("a\0b", 3);
-    EXPECT_THROW(ComposeTableProbeStatement(TargetsOf({"t.[c]"}), withNul), Error);
-    EXPECT_THROW(ComposeColumnProbeStatement(ProbeTargetOf("t.[c]"), withNul, TextMatch::Literal), Error);
+    EXPECT_THROW(TextProbe(ProbeTargetOf("t.[c]"), withNul), Error);
+    EXPECT_THROW(TextProbe(ProbeTargetOf("t.[c]"), withNul, TextMatch::Literal), Error);
     EXPECT_THROW(SchemaProbeTarget("dbo", withNul, "c"), Error);
 }
 

@@ -98,6 +98,7 @@ public:
         if (onColumn)
             onColumn(outcome);
     }
+    void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>&) override {}
     void ConnectionFailed(const std::string&) override {}
     void TablesNotReached(const std::string&, const std::vector<std::string>&) override {}
     void SourceFailed(const std::string& source, const std::string& message) override
