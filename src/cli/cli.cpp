@@ -60,7 +60,7 @@ int Search(const Options& options, const std::string& password)
     WorkUnderWay underWay;
     const InterruptWatch interrupts([&underWay] { underWay.Interrupt(); });
 
-    ResultWriter writer(options.format,
+    ResultWriter writer(options.format, options.texts.size() > 1,
                         !options.quiet && IsInteractiveTerminal(stderr) ? std::make_unique<ProgressLine>(stderr) : nullptr);
     const auto start = std::chrono::steady_clock::now();
     std::size_t failedDatabases = 0;
@@ -77,10 +77,13 @@ int Search(const Options& options, const std::string& password)
                                    return std::make_unique<OdbcQuery>(kQueryComponentName, connectionString, settings);
                                },
                                target.label});
+        const TextMatch match = options.wholeValue     ? TextMatch::Whole
+                              : options.fixedStrings ? TextMatch::Literal
+                                                     : TextMatch::Pattern;
         Scan scan(std::move(sources),
-                  ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
-                              options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern, options.scope, options.filter,
-                              options.figures, options.comparison});
+                  ScanOptions{options.texts, options.strategy, options.jobs, !options.unordered, match, options.scope,
+                              options.filter, options.figures, options.comparison, options.rows,
+                              options.showRowsStatement, options.maxTableRows});
         const auto scanning = underWay.Begin([&scan] { scan.Interrupt(); });
         summary = scan.Run(writer);
     } catch (const Interrupted&) {

@@ -33,7 +33,11 @@ struct Options {
     NameFilter filter;
     TableProbeFigures figures;
     ComparisonAsked comparison;
-    std::string text;
+    bool wholeValue = false;
+    MatchingRows rows;
+    bool showRowsStatement = false;
+    std::optional<long long> maxTableRows;
+    std::vector<std::string> texts; // TEXT, or those of -e and --texts-from
 };
 
 // The options, or the exit status when there is nothing more to do: after

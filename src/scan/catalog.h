@@ -20,6 +20,9 @@ struct ListingScope {
     // The kinds of column listed: text, the columns with a collation, and
     // those of the base types of the others.
     KindSet kinds = KindSet::Of({ColumnKind::Text});
+    // Each table's row count as the catalog keeps it, in a column row_count
+    // (NULL or negative where it does not know).
+    bool rowCounts = false;
 };
 
 // Columns schema_name, table_name, column_name (each read with WholeName),
