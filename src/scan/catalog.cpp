@@ -85,6 +85,13 @@ std::string WholeName(const Query& row, const std::string& column)
     return whole;
 }
 
+std::string RowCountsStatement()
+{
+    // p.rows: MariaDB takes rows, a word of its own, only qualified.
+    return "select p.object_id, sum(p.rows) as row_count from sys.partitions p where p.index_id in (0, 1) "
+           "group by p.object_id";
+}
+
 ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column)
 {
     const std::string quotedTable = QuotedName(schema) + "." + QuotedName(table);

@@ -550,7 +550,12 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
 {
     Listing listing;
     ListingScope scope = m_options.scope;
-    scope.rowCounts = m_options.maxTableRows.has_value();
+    scope.objectIds = m_options.maxTableRows.has_value();
+    // Read before the listing, so that each table's first row decides it.
+    std::map<std::string, std::string> rowCounts; // by object id
+    if (scope.objectIds)
+        ForEachRowClosing(query, RowCountsStatement(),
+                          [&](Query& row) { rowCounts[row.FieldText("object_id")] = row.FieldText("row_count"); });
     const std::size_t texts = m_terms.size();
     std::string lastTable; // a row per column: the table's first row counts it
     bool tableTaken = false;
@@ -569,7 +574,8 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
             tooManyRows.reset();
             skipTold = false;
             if (tableTaken && m_options.maxTableRows) {
-                const auto rows = KnownRowCount(row.FieldText("row_count"));
+                const auto counted = rowCounts.find(row.FieldText("object_id"));
+                const auto rows = counted == rowCounts.end() ? std::nullopt : KnownRowCount(counted->second);
                 if (rows && *rows > *m_options.maxTableRows)
                     tooManyRows = rows;
             }

@@ -108,7 +108,11 @@ public:
     {
         lines.push_back(source + ": " + message);
     }
-    void TablesSkipped(const std::vector<SkippedTable>&) override {}
+    void TablesSkipped(const std::vector<SkippedTable>& tables) override
+    {
+        for (const auto& table : tables)
+            lines.push_back("skipped " + table.table + " " + std::to_string(table.rows));
+    }
     std::vector<std::string> lines;
     std::vector<ColumnOutcome> outcomes;
 };
@@ -456,6 +460,46 @@ TEST(ScanInMemory, RowsAreAskedOfMatchesAloneAndTheKeyOncePerTable)
             EXPECT_EQ(told.outcomes[2].rows->front().value, "x") << what;
             EXPECT_EQ(summary.matches, 2u) << what;
         }
+}
+
+TEST(ScanInMemory, ATableTheCatalogCountsMoreRowsInIsNeverReadAndOneItCannotCountIs)
+{
+    // Rows as the catalog counts them: over the limit, at it, unknown (-1,
+    // the T-SQL engine's before its statistics), and no count at all.
+    const std::vector<std::pair<std::string, std::string>> counted = {
+        {"Big", "5000"}, {"Exact", "1000"}, {"Unknown", "-1"}, {"Null", ""}};
+    ListingScope scope;
+    scope.objectIds = true;
+    MemoryResult listing{{"schema_name", "table_name", "column_name", "type_name", "collation_name", "numeric_precision",
+                          "numeric_scale", "reached", "object_id"},
+                         {}};
+    MemoryResult counts{{"object_id", "row_count"}, {}};
+    std::map<std::string, MemoryResult> answers;
+    for (const auto& [table, rows] : counted) {
+        listing.rows.push_back({"dbo", table, "c", "varchar", "Latin1_General_CI_AS", "0", "0", "1", "id " + table});
+        if (table != "Null")
+            counts.rows.push_back({"id " + table, rows});
+        answers[ComposeColumnProbeStatement(TextProbe(ComposeColumnRef(table, "c")))] = {{"v"}, {{"x"}}};
+        answers[ComposeTableProbeStatement({TextProbe(ComposeColumnRef(table, "c"))})] = {{"f1"}, {{"1"}}};
+    }
+    answers[CatalogStatement(scope)] = listing;
+    answers[RowCountsStatement()] = counts;
+    for (const Strategy strategy : {Strategy::Column, Strategy::Table}) {
+        MemoryServer server([&](const std::string& statement) { return answers.at(statement); });
+        ScanOptions options{{"x"}, strategy, 2, true};
+        options.maxTableRows = 1000;
+        Scan scan(server.QueryMaker(), options);
+        Told told;
+        const ScanSummary summary = scan.Run(told);
+        EXPECT_EQ(told.lines, (std::vector<std::string>{"skipped Big 5000", "Exact.[c] matched", "Unknown.[c] matched",
+                                                        "Null.[c] matched"}));
+        ASSERT_EQ(summary.skippedTables.size(), 1u);
+        EXPECT_EQ(summary.skippedTables.front().table, "Big");
+        EXPECT_EQ(summary.tables, 3u);
+        for (const auto& statement : server.Statements())
+            EXPECT_EQ(statement.find("Big"), std::string::npos) << statement;
+        EXPECT_EQ(server.Statements().size(), 2u + 3u) << "the counts, the listing, a statement for each other table";
+    }
 }
 
 } // namespace

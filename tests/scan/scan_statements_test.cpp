@@ -259,6 +259,8 @@ TEST(Catalog, StatementsByteForByte)
     };
     EXPECT_EQ(CatalogStatement({true, false}), withViews(""));
     EXPECT_EQ(CatalogStatement({true, true}), withViews(" union all select object_id, name, schema_id from sys.views"));
+    EXPECT_EQ(RowCountsStatement(), "select p.object_id, sum(p.rows) as row_count from sys.partitions p "
+                                    "where p.index_id in (0, 1) group by p.object_id");
     EXPECT_EQ(DatabaseListStatement(),
               "select name as name, cast(name as nchar(128)) as whole_name from sys.databases "
               "where name not in ('master', 'tempdb', 'model', 'msdb') order by name");
