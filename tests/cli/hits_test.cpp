@@ -122,11 +122,13 @@ TEST(Hits, EachMatchsRowsComeWithTheKeyOfOneColumnOfTwoOfAUniqueIndexOrNone)
                                                "{Loose}.[{Label}]",
                                                "\t\tPraha",
                                                "\t\tPraha",
+                                               "{Faktury}.[{Poznámka}]",
+                                               "\t[čís]=7\tPraha",
                                            });
         for (const auto& way : kWays) {
             const std::string what = server.name + testing::PrintToString(way);
             const Finished two = server.Search(With({"--rows", "2", "--table", "Towns", "--table", "Visits", "--table",
-                                                     "Codes", "--table", "Loose"},
+                                                     "Codes", "--table", "Loose", "--table", "Faktury"},
                                                     way));
             EXPECT_EQ(two.status, 0) << what << two.err;
             // The listing's order of tables: by object id on the engine, by name on MariaDB.

@@ -17,6 +17,10 @@ create table Codes (A int not null, B int not null, Code varchar(10) not null, L
   unique key pair (A, B), unique key single (Code));
 insert into Codes values (1, 1, 'P-1', 'Praha'), (1, 2, 'B-1', 'Brno');
 
+-- A key column named with a letter outside any code page.
+create table Faktury ([čís] int primary key, [Poznámka] nvarchar(40));
+insert into Faktury values (7, N'Praha');
+
 -- No key at all: the rows come without one.
 create table Loose (Label varchar(40));
 insert into Loose values ('Praha'), ('Praha');
