@@ -51,11 +51,13 @@ std::string CatalogStatement(const ListingScope& scope)
     // window's unordered list most often comes in (on the test server the id is
     // the name, the order its stand-in lists in); columns by position, the
     // order SQL Server keeps sys.syscolumns in.
+    // The id of the table the probes read: the one the bare name reaches.
     if (!scope.allSchemas)
         return names
             + "type_name(c.xtype) as type_name, c.collation as collation_name, c.prec as numeric_precision, "
-              "c.scale as numeric_scale, case when t.reached_id = t.object_id then 1 else 0 end as reached "
-              "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+              "c.scale as numeric_scale, case when t.reached_id = t.object_id then 1 else 0 end as reached"
+            + (scope.objectIds ? ", t.reached_id as object_id" : "")
+            + " from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
               "join sys.schemas s on s.schema_id = t.schema_id "
               "left join sys.syscolumns c on c.id = t.reached_id and "
             + KindsCondition(scope.kinds, "c.collation", "type_name(c.xtype)") + " order by t.object_id, c.colid";
@@ -63,8 +65,9 @@ std::string CatalogStatement(const ListingScope& scope)
     // new catalog for minutes where these take a second or two.
     return names
         + "type_name(c.system_type_id) as type_name, c.collation_name as collation_name, "
-          "c.[precision] as numeric_precision, c.scale as numeric_scale "
-          "from (select object_id, name, schema_id from sys.tables"
+          "c.[precision] as numeric_precision, c.scale as numeric_scale"
+        + (scope.objectIds ? ", t.object_id" : "")
+        + " from (select object_id, name, schema_id from sys.tables"
         + (scope.views ? " union all select object_id, name, schema_id from sys.views" : "")
         + ") t "
           "join sys.schemas s on s.schema_id = t.schema_id "

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace tabuscan {
 namespace {
@@ -289,6 +290,46 @@ TEST(Hits, SeveralTextsAreAnsweredByOneScanOfEachTableAndEachLineSaysItsText)
         for (const char* text : {"'%Praha%'", "'%Brno%'", "'%Ostrava%'"})
             EXPECT_NE(ofTowns.front().find(text), std::string::npos) << ofTowns.front();
         EXPECT_EQ(NamingTable(statements, server.listed("Visits")).size(), 1u) << server.name;
+    }
+}
+
+TEST(Hits, ATableTheCatalogCountsOverTheLimitIsNeverReadAndOneItCannotCountIs)
+{
+    for (const auto& server : Servers()) {
+        // The engine counts a table's rows once its statistics are made; of
+        // the small tables, under its threshold of changes, it knows none.
+        if (server.enginePort && !test::RunOnTsqlEnginesPostgres(*server.enginePort, "analyze tabuscan_rows_dbo.big;")) {
+            std::cerr << server.name << ": skipped: no tsql-engine script to count the rows with\n";
+            continue;
+        }
+        const auto log = LogOf(server);
+        for (const auto& way : kWays) {
+            const std::string what = server.name + testing::PrintToString(way);
+            const Finished finished = server.Search(With({"--max-table-rows", "1000", "--format", "json"}, way));
+            EXPECT_EQ(finished.status, 0) << what << finished.err;
+            EXPECT_EQ(finished.err, "tabuscan-cli: tables not searched, as the catalog counts more rows in them than "
+                                    "--max-table-rows allows: 1 of them: "
+                                        + server.listed("Big") + " (5000)\n")
+                << what;
+            const auto lines = Lines(finished.out);
+            ASSERT_FALSE(lines.empty()) << what;
+            std::set<std::string> tables;
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+                tables.insert(nlohmann::json::parse(lines[i])["table"].get<std::string>());
+            EXPECT_EQ(tables.count(server.listed("Big")), 0u) << what;
+            EXPECT_EQ(tables.count(server.listed("Towns")), 1u) << what;
+            EXPECT_EQ(nlohmann::json::parse(lines.back())["summary"]["skippedTables"],
+                      nlohmann::json::parse(R"([{"table":")" + server.listed("Big") + R"(","rows":5000}])"))
+                << what;
+        }
+        if (log) {
+            EXPECT_EQ(NamingTable(log->Statements(), server.listed("Big")), std::vector<std::string>{})
+                << server.name << ": no statement read it";
+        }
+        // Towns has 6 rows: MariaDB counts them, the engine does not.
+        const Finished small = server.Search({"--max-table-rows", "2", "--table", "Towns"});
+        EXPECT_EQ(Lines(small.out), server.enginePort ? AsListed(server, {"{Towns}.[{Name}]"}) : std::vector<std::string>{})
+            << server.name << small.err;
     }
 }
 

@@ -259,6 +259,27 @@ TEST(Catalog, StatementsByteForByte)
     };
     EXPECT_EQ(CatalogStatement({true, false}), withViews(""));
     EXPECT_EQ(CatalogStatement({true, true}), withViews(" union all select object_id, name, schema_id from sys.views"));
+    // With --max-table-rows each table's id as the counts give it: of the table the probes read.
+    ListingScope counted;
+    counted.objectIds = true;
+    EXPECT_EQ(CatalogStatement(counted),
+              names
+                  + "type_name(c.xtype) as type_name, c.collation as collation_name, c.prec as numeric_precision, "
+                    "c.scale as numeric_scale, case when t.reached_id = t.object_id then 1 else 0 end as reached, "
+                    "t.reached_id as object_id "
+                    "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+                    "join sys.schemas s on s.schema_id = t.schema_id "
+                    "left join sys.syscolumns c on c.id = t.reached_id and c.collation is not null "
+                    "order by t.object_id, c.colid");
+    counted.allSchemas = true;
+    EXPECT_EQ(CatalogStatement(counted),
+              names
+                  + "type_name(c.system_type_id) as type_name, c.collation_name as collation_name, "
+                    "c.[precision] as numeric_precision, c.scale as numeric_scale, t.object_id "
+                    "from (select object_id, name, schema_id from sys.tables) t "
+                    "join sys.schemas s on s.schema_id = t.schema_id "
+                    "left join sys.columns c on c.object_id = t.object_id and c.collation_name is not null "
+                    "order by t.object_id, c.column_id");
     EXPECT_EQ(RowCountsStatement(), "select p.object_id, sum(p.rows) as row_count from sys.partitions p "
                                     "where p.index_id in (0, 1) group by p.object_id");
     EXPECT_EQ(DatabaseListStatement(),
