@@ -37,6 +37,12 @@ std::string CatalogStatement(const ListingScope& scope);
 // The name in the named column of a listing's row, every letter of it.
 std::string WholeName(const Query& row, const std::string& column);
 
+// The columns of the key of the table that object_id('name') gives, in key
+// order, as column_name (read with WholeName) and type_name, its base type:
+// the primary key's, else those of the unique index of the fewest columns
+// (the first made of those), neither filtered nor disabled. No row: no key.
+std::string KeyColumnsStatement(std::string_view objectName);
+
 // Columns object_id and row_count: the rows of each table as the catalog
 // keeps them (sys.partitions: those of its heap or clustered index, summed
 // over its partitions; NULL or negative where the server does not know them).

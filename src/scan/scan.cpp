@@ -89,13 +89,6 @@ bool IsIntegerType(const std::string& type)
     return lowered == "tinyint" || lowered == "smallint" || lowered == "int" || lowered == "bigint";
 }
 
-// A name as an nchar cast brings it: without the blanks that pad it.
-std::string WithoutPadding(std::string name)
-{
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
-}
-
 std::string MessageOf(const std::exception_ptr& failure)
 {
     try {
@@ -497,8 +490,8 @@ const Scan::KnownKey& Scan::KeyOf(Query& query, std::size_t source, const std::s
     // once (the pieces of a wide table), and both get the same answer.
     KnownKey key;
     try {
-        ForEachRowClosing(query, ComposeKeyColumnsStatement(objectName), [&](Query& row) {
-            key.columns.push_back({WithoutPadding(row.FieldText("column_name")), IsIntegerType(row.FieldText("type_name"))});
+        ForEachRowClosing(query, KeyColumnsStatement(objectName), [&](Query& row) {
+            key.columns.push_back({WholeName(row, "column_name"), IsIntegerType(row.FieldText("type_name"))});
         });
     } catch (const Interrupted&) {
         throw;

@@ -193,25 +193,6 @@ std::string ComposeColumnFiguresStatement(const Probe& probe, TableProbeFigures 
     return "select " + asked + " from " + probe.target.table + " where " + probe.predicate;
 }
 
-std::string ComposeKeyColumnsStatement(std::string_view objectName)
-{
-    RequireNoNul(objectName, "The table name");
-    // nchar, not nvarchar, which the MariaDB test server cannot cast to; the
-    // name itself a T-SQL engine sends in a code page, letters outside it lost.
-    return "select cast(c.name as nchar(128)) as column_name, type_name(c.system_type_id) as type_name "
-           "from (select i.object_id, i.index_id, row_number() over (order by i.is_primary_key desc, "
-           "(select count(*) from sys.index_columns n where n.object_id = i.object_id and n.index_id = i.index_id "
-           "and n.is_included_column = 0), i.index_id) as pick "
-           "from sys.indexes i where i.object_id = object_id("
-        + StringLiteral(objectName)
-        + ") and (i.is_primary_key = 1 or i.is_unique = 1) "
-          "and i.has_filter = 0 and i.is_disabled = 0 and i.is_hypothetical = 0) k "
-          "join sys.index_columns ic on ic.object_id = k.object_id and ic.index_id = k.index_id "
-          "and ic.is_included_column = 0 "
-          "join sys.columns c on c.object_id = ic.object_id and c.column_id = ic.column_id "
-          "where k.pick = 1 order by ic.key_ordinal";
-}
-
 std::string MatchingRowsKey(std::size_t position)
 {
     return "k" + std::to_string(position + 1);

@@ -115,13 +115,6 @@ std::string TableProbeValue(std::size_t position);
 // "select count(*) as n, max(substring(R, 1, W)) as v from T where R like '%S%'".
 std::string ComposeColumnFiguresStatement(const Probe& probe, TableProbeFigures figures);
 
-// The columns of the key of the table that object_id(N'name') gives, in key
-// order, as "column_name" (nchar: a T-SQL engine pads it with blanks, which
-// the reader cuts; SQL Server sends the name as it is) and "type_name": the
-// primary key's, else those of the unique index of the fewest columns (the
-// first made of those), neither filtered nor disabled. No row: no key.
-std::string ComposeKeyColumnsStatement(std::string_view objectName);
-
 // Up to `rows` rows that meet the probe's predicate, first by key, each with
 // its key columns as "k1", "k2", ... and the probe's value text cut to
 // `valueWidth` characters as "v":

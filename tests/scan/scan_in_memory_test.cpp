@@ -410,10 +410,11 @@ TEST(ScanInMemory, ATableStatementAsksAtMostAHundredProbes)
 
 TEST(ScanInMemory, RowsAreAskedOfMatchesAloneAndTheKeyOncePerTable)
 {
-    // a and c hold "x"; the key is (Id, Code), its names padded as an nchar cast brings them.
+    // a and c hold "x"; the key is (Id, Code), the first name sent in a code
+    // page ("?" for a letter) and again whole, padded, as an nchar cast brings it.
     const auto probes = ProbesOfT({"a", "b", "c"}, {"x"});
     const std::vector<std::string> key = {"Id", "Code"};
-    const std::string keyStatement = ComposeKeyColumnsStatement("T");
+    const std::string keyStatement = KeyColumnsStatement("T");
     const std::string rowsOfA = ComposeMatchingRowsStatement(probes[0], key, 2, 60);
     const std::string rowsOfC = ComposeMatchingRowsStatement(probes[2], key, 2, 60);
     for (const bool keyFails : {false, true})
@@ -424,7 +425,8 @@ TEST(ScanInMemory, RowsAreAskedOfMatchesAloneAndTheKeyOncePerTable)
                 {ComposeColumnProbeStatement(probes[0]), {{"v"}, {{"x"}}}},
                 {ComposeColumnProbeStatement(probes[1]), {{"v"}, {}}},
                 {ComposeColumnProbeStatement(probes[2]), {{"v"}, {{"x"}}}},
-                {keyStatement, {{"column_name", "type_name"}, {{"Id    ", "int"}, {"Code  ", "nvarchar"}}}},
+                {keyStatement,
+                 {{"column_name", "whole_column_name", "type_name"}, {{"?d", "Id    ", "int"}, {"Code", "Code  ", "nvarchar"}}}},
                 {rowsOfA, {{"k1", "k2", "v"}, {{"1", "P-1", "ax"}, {"2", "P-2", "xa"}}}},
                 {rowsOfC, {{"k1", "k2", "v"}, {{"7", "Q", "x"}}}},
             };
@@ -451,7 +453,7 @@ TEST(ScanInMemory, RowsAreAskedOfMatchesAloneAndTheKeyOncePerTable)
             }
             const ColumnOutcome& a = told.outcomes[0];
             ASSERT_EQ(a.key.size(), 2u) << what;
-            EXPECT_EQ(a.key[0].name + " " + a.key[1].name, "Id Code") << what << ": the padding cut";
+            EXPECT_EQ(a.key[0].name + " " + a.key[1].name, "Id Code") << what << ": the whole name, its padding cut";
             EXPECT_TRUE(a.key[0].integer && !a.key[1].integer) << what;
             ASSERT_TRUE(a.rows && a.rows->size() == 2u) << what;
             EXPECT_EQ((*a.rows)[1].key, (std::vector<std::string>{"2", "P-2"})) << what;

@@ -213,27 +213,6 @@ TEST(ScanStatements, TheStatementThatShowsAMatchsRowsHoldsExactlyTheProbesPredic
               "select * from t where t.[c] like '%x%'");
 }
 
-TEST(ScanStatements, TheKeyIsThePrimaryKeyElseTheNarrowestUniqueIndexOfTheTableNamed)
-{
-    const auto statement = [](const std::string& literal) {
-        return "select cast(c.name as nchar(128)) as column_name, type_name(c.system_type_id) as type_name "
-               "from (select i.object_id, i.index_id, row_number() over (order by i.is_primary_key desc, "
-               "(select count(*) from sys.index_columns n where n.object_id = i.object_id and n.index_id = i.index_id "
-               "and n.is_included_column = 0), i.index_id) as pick "
-               "from sys.indexes i where i.object_id = object_id("
-            + literal
-            + ") and (i.is_primary_key = 1 or i.is_unique = 1) "
-              "and i.has_filter = 0 and i.is_disabled = 0 and i.is_hypothetical = 0) k "
-              "join sys.index_columns ic on ic.object_id = k.object_id and ic.index_id = k.index_id "
-              "and ic.is_included_column = 0 "
-              "join sys.columns c on c.object_id = ic.object_id and c.column_id = ic.column_id "
-              "where k.pick = 1 order by ic.key_ordinal";
-    };
-    EXPECT_EQ(ComposeKeyColumnsStatement("Orders"), statement("'Orders'"));
-    EXPECT_EQ(ComposeKeyColumnsStatement("we'ird"), statement("'we''ird'"));
-    EXPECT_EQ(ComposeKeyColumnsStatement("[Účty].\"pozn]x\""), statement("N'[Účty].\"pozn]x\"'"));
-}
-
 TEST(Catalog, StatementsByteForByte)
 {
     const std::string names = "select s.name as schema_name, cast(s.name as nchar(128)) as whole_schema_name, "
@@ -335,6 +314,29 @@ TEST(Catalog, TheListingTakesTheKindsAskedByCollationOrBaseType)
     }
 }
 
+TEST(Catalog, TheKeyIsThePrimaryKeyElseTheNarrowestUniqueIndexOfTheTableNamed)
+{
+    const auto statement = [](const std::string& literal) {
+        return "select c.name as column_name, cast(c.name as nchar(128)) as whole_column_name, "
+               "type_name(c.system_type_id) as type_name "
+               "from (select i.object_id, i.index_id, row_number() over (order by i.is_primary_key desc, "
+               "(select count(*) from sys.index_columns n where n.object_id = i.object_id and n.index_id = i.index_id "
+               "and n.is_included_column = 0), i.index_id) as pick "
+               "from sys.indexes i where i.object_id = object_id("
+            + literal
+            + ") and (i.is_primary_key = 1 or i.is_unique = 1) "
+              "and i.has_filter = 0 and i.is_disabled = 0 and i.is_hypothetical = 0) k "
+              "join sys.index_columns ic on ic.object_id = k.object_id and ic.index_id = k.index_id "
+              "and ic.is_included_column = 0 "
+              "join sys.columns c on c.object_id = ic.object_id and c.column_id = ic.column_id "
+              "where k.pick = 1 order by ic.key_ordinal";
+    };
+    EXPECT_EQ(KeyColumnsStatement("Orders"), statement("'Orders'"));
+    EXPECT_EQ(KeyColumnsStatement("we'ird"), statement("'we''ird'"));
+    EXPECT_EQ(KeyColumnsStatement("[Účty].\"pozn]x\""), statement("N'[Účty].\"pozn]x\"'"));
+    EXPECT_THROW(KeyColumnsStatement(std::string("a\0b", 3)), Error);
+}
+
 TEST(Catalog, SchemaQualifiedNamesStayOneNameEach)
 {
     struct Row { const char* schema; const char* table; const char* column; const char* qualified; const char* from; };
@@ -401,7 +403,6 @@ TEST(ScanStatements, AValueHoldingANulIsRefusedNotCutShort)
     const std::string withNul("a\0b", 3);
     for (const TextMatch match : {TextMatch::Pattern, TextMatch::Literal, TextMatch::Whole})
         EXPECT_THROW(TextProbe(ProbeTargetOf("t.[c]"), withNul, match), Error);
-    EXPECT_THROW(ComposeKeyColumnsStatement(withNul), Error);
     EXPECT_THROW(SchemaProbeTarget("dbo", withNul, "c"), Error);
 }
 
