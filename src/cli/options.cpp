@@ -5,7 +5,6 @@
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/tell_error.h"
-#include "cli/texts_file.h"
 #include "common/errors.h"
 
 #include <CLI/CLI.hpp>
@@ -224,8 +223,7 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
     auto* maxTableRowsOption = parser.AddValue(app, "--max-table-rows", maxTableRows);
     std::vector<std::string> texts;
     auto* textOptions = parser.AddValues(app, "-e,--text", texts);
-    std::string textsFile;
-    auto* textsFileOption = parser.AddValue(app, "--texts-from", textsFile);
+    auto* textsFileOption = parser.AddValue(app, "--texts-from", options.textsFile);
     app.add_flag("--count", options.figures.count);
     bool showValue = false;
     app.add_flag("--show-value", showValue);
@@ -289,21 +287,15 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
         if (maxTableRowsOption->count() > 0)
             options.maxTableRows =
                 parser.Number(*maxTableRowsOption, maxTableRows, 0LL, std::numeric_limits<long long>::max(), 0LL);
-        if (textsFile == "-" && options.passwordFile == "-")
+        if (options.textsFile == "-" && options.passwordFile == "-")
             throw UsageError(Tr("--texts-from - and --password-file - cannot both read standard input: put one in a file"));
-        if (textsFileOption->count() > 0)
-            for (auto& fromFile : ReadTextsFile(textsFile))
-                texts.push_back(std::move(fromFile));
         options.texts = app.count("TEXT") > 0 ? std::vector<std::string>{text} : texts;
+        // A file's texts hold no empty one: ReadTextsFile refuses it.
         if (options.wholeValue && std::find(options.texts.begin(), options.texts.end(), "") != options.texts.end())
             throw UsageError(Tr("-x compares whole values and needs a text that is not empty"));
     } catch (const UsageError& e) {
         TellError(e.what());
         WriteText(stderr, UsageText() + TryHelpText());
-        return kFailed;
-    } catch (const Error& e) {
-        TellError(e.what());
-        WriteText(stderr, TryHelpText());
         return kFailed;
     }
     return options;

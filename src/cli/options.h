@@ -37,7 +37,8 @@ struct Options {
     MatchingRows rows;
     bool showRowsStatement = false;
     std::optional<long long> maxTableRows;
-    std::vector<std::string> texts; // TEXT, or those of -e and --texts-from
+    std::vector<std::string> texts; // TEXT, or those of -e
+    std::optional<std::string> textsFile; // --texts-from: more texts, read when the search starts
 };
 
 // The options, or the exit status when there is nothing more to do: after
