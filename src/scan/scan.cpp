@@ -552,9 +552,12 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
     const std::size_t texts = m_terms.size();
     std::string lastTable; // a row per column: the table's first row counts it
     bool tableTaken = false;
-    std::optional<long long> tooManyRows; // the table's count, when it is over the limit
-    bool skipTold = false;                // the table is among those skipped
-    bool pieceOfThisTable = false;        // the last piece of work holds outcomes of the row's table
+    // A flag and a count, not an optional count: GCC 12 at -O2 warned that the
+    // optional may be read uninitialized (-Wmaybe-uninitialized).
+    bool tooManyRows = false;      // the table's count is over the limit
+    long long countedRows = 0;     // the table's count, read when tooManyRows
+    bool skipTold = false;         // the table is among those skipped
+    bool pieceOfThisTable = false; // the last piece of work holds outcomes of the row's table
     ForEachRowClosing(query, CatalogStatement(scope), [&](Query& row) {
         const std::string schema = WholeName(row, "schema_name");
         const std::string column = WholeName(row, "column_name");
@@ -564,13 +567,13 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
             lastTable = key;
             pieceOfThisTable = false;
             tableTaken = m_options.filter.TakesTable(schema, table);
-            tooManyRows.reset();
+            tooManyRows = false;
             skipTold = false;
             if (tableTaken && m_options.maxTableRows) {
                 const auto counted = rowCounts.find(row.FieldText("object_id"));
                 const auto rows = counted == rowCounts.end() ? std::nullopt : KnownRowCount(counted->second);
-                if (rows && *rows > *m_options.maxTableRows)
-                    tooManyRows = rows;
+                tooManyRows = rows && *rows > *m_options.maxTableRows;
+                countedRows = rows.value_or(0);
             }
             if (tableTaken && !tooManyRows)
                 ++listing.tables;
@@ -590,7 +593,7 @@ Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
         // A table left out is named once, if it has a column that would have been searched.
         if (tooManyRows) {
             if (!skipTold)
-                listing.skipped.push_back({m_sources[source].label, scope.allSchemas ? schema : "", table, *tooManyRows});
+                listing.skipped.push_back({m_sources[source].label, scope.allSchemas ? schema : "", table, countedRows});
             skipTold = true;
             return;
         }
