@@ -319,12 +319,16 @@ TEST(Cli, BadInputToTheOptionsOfTheHitIsToldWithWhatToDo)
                                     {{"LANG", "cs_CZ.UTF-8"}, {"LOCPATH", TABUSCAN_TEST_LOCALES}});
     EXPECT_TRUE(czech.err.starts_with("tabuscan-cli: --rows potřebuje počet řádků od 1 do 1000000, ne \"0\"\n")) << czech.err;
 
-    // A CR before a line's end is no part of the text (a file written on Windows).
-    const Finished windows = RunToEnd(kCli, {"-q", "-d", "tabuscan-test", "-U", test::kLogin, "--texts-from",
-                                             (folder / "windows").string(), "--column", "City"},
-                                      kPasswordInEnvironment);
-    EXPECT_EQ(Lines(windows.out), (std::vector<std::string>{"Praha\tCustomers.[City]", "Brno\tCustomers.[City]"}))
-        << windows.err;
+    // A CR before a line's end is no part of the text (a file written on
+    // Windows); "-" reads standard input, whose last line needs no end.
+    const std::pair<std::string, std::string> sources[] = {{(folder / "windows").string(), ""}, {"-", "Praha\nBrno"}};
+    for (const auto& [from, input] : sources) {
+        const Finished found = RunToEnd(kCli, {"-q", "-d", "tabuscan-test", "-U", test::kLogin, "--texts-from", from,
+                                               "--column", "City"},
+                                        kPasswordInEnvironment, input);
+        EXPECT_EQ(Lines(found.out), (std::vector<std::string>{"Praha\tCustomers.[City]", "Brno\tCustomers.[City]"}))
+            << from << found.err;
+    }
     fs::remove_all(folder);
 }
 

@@ -167,6 +167,19 @@ TEST(Hits, EachMatchsRowsComeWithTheKeyOfOneColumnOfTwoOfAUniqueIndexOrNone)
     }
 }
 
+TEST(Hits, ARowsKeyAndValueShowControlCharactersAsTheValueDoesCutAtTheValueWidth)
+{
+    // Notes holds the key "a<TAB>b" and the value "Praha<CR><LF>line two".
+    for (const auto& server : Servers()) {
+        const Finished finished =
+            server.Search({"--rows", "1", "--show-value", "--value-width", "11", "--table", "Notes"});
+        EXPECT_EQ(finished.status, 0) << server.name << finished.err;
+        EXPECT_EQ(Lines(finished.out),
+                  AsListed(server, {"{Notes}.[{Note}]\tPraha\\r\\nline", "\t[{Code}]=a\\tb\tPraha\\r\\nline"}))
+            << server.name;
+    }
+}
+
 // Runs the statement and gives each row's values of the column, and the rows' count.
 std::vector<std::string> ValuesOf(const Server& server, const std::string& statement, const std::string& column)
 {

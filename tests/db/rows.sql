@@ -21,6 +21,11 @@ insert into Codes values (1, 1, 'P-1', 'Praha'), (1, 2, 'B-1', 'Brno');
 create table Faktury ([čís] int primary key, [Poznámka] nvarchar(40));
 insert into Faktury values (7, N'Praha');
 
+-- Control characters in a key and in a value: a row shows them as
+-- --show-value shows a value.
+create table Notes (Code varchar(10) primary key, Note varchar(40));
+insert into Notes values (concat('a', char(9), 'b'), concat('Praha', char(13), char(10), 'line two'));
+
 -- No key at all: the rows come without one.
 create table Loose (Label varchar(40));
 insert into Loose values ('Praha'), ('Praha');
