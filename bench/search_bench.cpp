@@ -213,6 +213,17 @@ std::vector<std::string> CliArguments(const Variant& v, const Plan& plan, const 
     _exit(127);
 }
 
+// What a child writes into the pipe until it closes it.
+std::string ReadToEndAndClose(int pipeEnd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnd);
+    return text;
+}
+
 std::vector<std::string> TextsOfFile(const std::string& file)
 {
     std::vector<std::string> texts;
@@ -242,11 +253,7 @@ void EachTextInTurn(const Variant& v, const Plan& plan)
             ExecCli(CliArguments(v, plan, text));
         }
         close(output[1]);
-        std::string lines;
-        char buffer[4096];
-        for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
-            lines.append(buffer, static_cast<std::size_t>(got));
-        close(output[0]);
+        const std::string lines = ReadToEndAndClose(output[0]);
         int status = 0;
         waitpid(child, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
@@ -347,12 +354,8 @@ Measured RunVariant(const Variant& v, const Plan& plan, bool keepLines)
     }
     close(output[1]);
     Measured measured;
-    if (keepLines) {
-        char buffer[4096];
-        for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
-            measured.lines.append(buffer, static_cast<std::size_t>(got));
-        close(output[0]);
-    }
+    if (keepLines)
+        measured.lines = ReadToEndAndClose(output[0]);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child)
