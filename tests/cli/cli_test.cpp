@@ -317,7 +317,7 @@ TEST(Cli, BadInputToTheOptionsOfTheHitIsToldWithWhatToDo)
     }
     const Finished czech = RunToEnd(kCli, {"-d", "tabuscan-plain", "-U", "x", "--rows", "0", "x"},
                                     {{"LANG", "cs_CZ.UTF-8"}, {"LOCPATH", TABUSCAN_TEST_LOCALES}});
-    EXPECT_TRUE(czech.err.starts_with("tabuscan-cli: --rows potřebuje počet řádků od 1 do 1000000, ne \"0\"\n")) << czech.err;
+    EXPECT_TRUE(czech.err.starts_with("tabuscan-cli: --rows vyžaduje počet řádků od 1 do 1000000, ne \"0\"\n")) << czech.err;
 
     // A CR before a line's end is no part of the text (a file written on
     // Windows); "-" reads standard input, whose last line needs no end.
