@@ -297,6 +297,66 @@ TEST(ScanInMemory, AColumnThatCannotHoldTheNumberIsAskedNothing)
     }
 }
 
+// Several texts over columns of several kinds: a number column is asked only
+// for the texts that are numbers, in both strategies, and a match's rows and
+// its statement show the number's value as its text, by the same predicate.
+TEST(ScanInMemory, EachKindIsAskedForTheTextsItCanHoldAndShowsItsRowsByTheSamePredicate)
+{
+    ListingScope scope;
+    scope.kinds = KindSet::Of({ColumnKind::Text, ColumnKind::Number});
+    const std::vector<std::vector<std::string>> columns = {{"i", "int", "", "10", "0"},
+                                                           {"c", "varchar", "Latin1_General_CI_AS", "0", "0"}};
+    const MemoryResult row{{"v"}, {{"1"}}};
+    const MemoryResult none{{"v"}, {}};
+    const std::string rowsOfI = "select T.[i] as k1, substring(rtrim(cast(T.[i] as nchar(40))), 1, 60) as v from T "
+                                "where T.[i] = 4711 order by T.[i] offset 0 rows fetch next 1 rows only";
+    const std::string rowsOfC = "select T.[i] as k1, substring(T.[c], 1, 60) as v from T where T.[c] like '%Praha%' "
+                                "order by T.[i] offset 0 rows fetch next 1 rows only";
+    std::map<std::string, MemoryResult> answers = {
+        {KeyColumnsStatement("T"), {{"column_name", "whole_column_name", "type_name"}, {{"i", "i", "int"}}}},
+        {rowsOfI, {{"k1", "v"}, {{"4711", "4711"}}}},
+        {rowsOfC, {{"k1", "v"}, {{"1", "Praha 1"}}}},
+    };
+    const std::map<std::string, MemoryResult> columnAnswers = {{"select T.[i] from T where T.[i] = 4711", row},
+                                                               {"select T.[c] from T where T.[c] like '%4711%'", none},
+                                                               {"select T.[c] from T where T.[c] like '%Praha%'", row}};
+    const std::map<std::string, MemoryResult> tableAnswers = {
+        {"select max(case when T.[i] = 4711 then 1 else 0 end) as f1, "
+         "max(case when T.[c] like '%4711%' then 1 else 0 end) as f2, "
+         "max(case when T.[c] like '%Praha%' then 1 else 0 end) as f3 from T",
+         {{"f1", "f2", "f3"}, {{"1", "0", "1"}}}}};
+    for (const Strategy strategy : {Strategy::Column, Strategy::Table}) {
+        std::map<std::string, MemoryResult> all = answers;
+        all.insert((strategy == Strategy::Column ? columnAnswers : tableAnswers).begin(),
+                   (strategy == Strategy::Column ? columnAnswers : tableAnswers).end());
+        MemoryServer server(KindsDatabase(scope, columns, all));
+        ScanOptions options{{"4711", "Praha"}, strategy};
+        options.scope = scope;
+        options.rows = {1, 60};
+        options.showRowsStatement = true;
+        Scan scan(server.QueryMaker(), options);
+        Told told;
+        const ScanSummary summary = scan.Run(told);
+        const std::string what = strategy == Strategy::Table ? "table" : "column";
+        std::vector<std::string> lines;
+        for (const auto& outcome : told.outcomes)
+            lines.push_back(outcome.text + " " + outcome.columnRef + (outcome.matched ? " matched" : "")
+                            + (outcome.error ? " " + *outcome.error : ""));
+        EXPECT_EQ(lines, (std::vector<std::string>{"4711 T.[i] matched", "Praha T.[i]", "4711 T.[c]", "Praha T.[c] matched"}))
+            << what;
+        EXPECT_EQ(summary.matches, 2u) << what;
+        ASSERT_EQ(told.outcomes.size(), 4u) << what;
+        const ColumnOutcome& number = told.outcomes[0];
+        ASSERT_TRUE(number.rows) << what;
+        EXPECT_EQ(number.rows->front().value, "4711") << what;
+        EXPECT_EQ(number.showRowsStatement, "select * from T where T.[i] = 4711") << what;
+        EXPECT_EQ(told.outcomes[3].showRowsStatement, "select * from T where T.[c] like '%Praha%'") << what;
+        // Any other statement fails: the number column is never asked for a text that is no number.
+        EXPECT_EQ(server.Statements().size(), strategy == Strategy::Column ? 1u + 3u + 3u : 1u + 1u + 3u)
+            << what << ": the listing, the probes, the key and each match's rows";
+    }
+}
+
 TEST(ScanInMemory, TheServerIsAskedOnceForTheCollationsAndEachColumnTakesItsComparison)
 {
     const std::vector<std::vector<std::string>> columns = {{"a", "nvarchar", "SQL_Latin1_General_CP1_CI_AS", "0", "0"},
