@@ -9,11 +9,18 @@
 // machine, the peak memory, and the ratios to the first variant.
 //
 //   search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] [--statement-timeout SECONDS]
-//                {--data-source DSN | --text TEXT | --types LIST | VARIANT}...
+//                {--data-source DSN | --text TEXT | --texts-from FILE | --types LIST |
+//                 --cli-options "ARGUMENTS" | VARIANT}...
 //
-// A variant searches the data source and the text last named before it, and
-// tabuscan-cli the kinds of column last named (--types; the default before):
-//   column/JOBS, table/JOBS   tabuscan-cli --strategy column|table --jobs JOBS
+// A variant searches the data source and the text (or the file of texts)
+// last named before it, and tabuscan-cli the kinds of column last named
+// (--types; the default before):
+//   column/JOBS, table/JOBS   tabuscan-cli --strategy column|table --jobs JOBS, with the
+//                             --cli-options last given (blank-separated; "" for none)
+//   texts/JOBS                tabuscan-cli --strategy table --jobs JOBS --texts-from FILE: one run
+//   each/JOBS                 tabuscan-cli --strategy table --jobs JOBS TEXT, a run for each text
+//                             of FILE in turn, its lines labelled with the text as the run above
+//                             labels them (the two write the same lines, in another order)
 //   runsearch                 RunSearch
 //   bare-one-row, bare        the bare loop, with and without the row limit
 //   listing                   the bare loop's listings alone, no probe (it writes no lines)
@@ -42,7 +49,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,7 +65,7 @@ namespace {
 
 using namespace tabuscan;
 
-enum class Kind { Cli, RunSearch, BareLoop, BareLoopOneRow, BareListing, BareCatalog };
+enum class Kind { Cli, CliTextsFile, CliEachText, RunSearch, BareLoop, BareLoopOneRow, BareListing, BareCatalog };
 
 struct Variant {
     std::string label;
@@ -63,8 +73,9 @@ struct Variant {
     std::string strategy; // for tabuscan-cli
     std::string jobs;     // for tabuscan-cli
     std::string dataSource;
-    std::string text;
+    std::string text;  // or the file of texts
     std::string types; // tabuscan-cli's --types, when given
+    std::vector<std::string> cliOptions;
 };
 
 struct Plan {
@@ -175,22 +186,93 @@ void BareLoop(const Variant& v, const std::string& login)
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
+// tabuscan-cli's arguments for the variant, the text or texts last.
+std::vector<std::string> CliArguments(const Variant& v, const Plan& plan, const std::string& text)
+{
+    std::vector<std::string> arguments = {TABUSCAN_CLI, "-q", "-d", v.dataSource, "-U", plan.login,
+                                          "--strategy", v.strategy, "--jobs", v.jobs,
+                                          "--statement-timeout", plan.statementTimeout};
+    if (!v.types.empty())
+        arguments.insert(arguments.end(), {"--types", v.types});
+    arguments.insert(arguments.end(), v.cliOptions.begin(), v.cliOptions.end());
+    if (v.kind == Kind::CliTextsFile)
+        arguments.insert(arguments.end(), {"--texts-from", v.text});
+    else
+        arguments.insert(arguments.end(), {"--", text});
+    return arguments;
+}
+
+[[noreturn]] void ExecCli(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> pointers;
+    for (const auto& argument : arguments)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    execv(TABUSCAN_CLI, pointers.data());
+    std::perror(TABUSCAN_CLI);
+    _exit(127);
+}
+
+// What a child writes into the pipe until it closes it.
+std::string ReadToEndAndClose(int pipeEnd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnd);
+    return text;
+}
+
+std::vector<std::string> TextsOfFile(const std::string& file)
+{
+    std::vector<std::string> texts;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        texts.push_back(line);
+    if (texts.empty())
+        throw std::runtime_error("no texts in " + file);
+    return texts;
+}
+
+// tabuscan-cli once for each text of the variant's file, one after another,
+// each line written after its text and a tab, as one run of them all writes it.
+void EachTextInTurn(const Variant& v, const Plan& plan)
+{
+    for (const auto& text : TextsOfFile(v.text)) {
+        int output[2];
+        if (pipe(output) != 0)
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        const pid_t child = fork();
+        if (child < 0)
+            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (child == 0) {
+            dup2(output[1], STDOUT_FILENO);
+            close(output[0]);
+            close(output[1]);
+            ExecCli(CliArguments(v, plan, text));
+        }
+        close(output[1]);
+        const std::string lines = ReadToEndAndClose(output[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+            throw std::runtime_error("tabuscan-cli failed on " + text);
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);)
+            WriteLine(text + "\t" + line);
+    }
+}
+
 // In the child, its standard output already in place; never returns.
 [[noreturn]] void RunInChild(const Variant& v, const Plan& plan)
 {
-    if (v.kind == Kind::Cli) {
-        std::vector<const char*> arguments = {TABUSCAN_CLI, "-q", "-d", v.dataSource.c_str(), "-U", plan.login.c_str(),
-                                              "--strategy", v.strategy.c_str(), "--jobs", v.jobs.c_str(),
-                                              "--statement-timeout", plan.statementTimeout.c_str()};
-        if (!v.types.empty())
-            arguments.insert(arguments.end(), {"--types", v.types.c_str()});
-        arguments.insert(arguments.end(), {"--", v.text.c_str(), nullptr});
-        execv(TABUSCAN_CLI, const_cast<char* const*>(arguments.data()));
-        std::perror(TABUSCAN_CLI);
-        _exit(127);
-    }
+    if (v.kind == Kind::Cli || v.kind == Kind::CliTextsFile)
+        ExecCli(CliArguments(v, plan, v.text));
     try {
-        if (v.kind == Kind::RunSearch)
+        if (v.kind == Kind::CliEachText)
+            EachTextInTurn(v, plan);
+        else if (v.kind == Kind::RunSearch)
             OurRun(v, plan.login);
         else
             BareLoop(v, plan.login);
@@ -272,12 +354,8 @@ Measured RunVariant(const Variant& v, const Plan& plan, bool keepLines)
     }
     close(output[1]);
     Measured measured;
-    if (keepLines) {
-        char buffer[4096];
-        for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
-            measured.lines.append(buffer, static_cast<std::size_t>(got));
-        close(output[0]);
-    }
+    if (keepLines)
+        measured.lines = ReadToEndAndClose(output[0]);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child)
@@ -306,12 +384,17 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-// Throws unless the variant wrote the lines of the first variant given its text.
+// Throws unless the variant wrote the lines of the first variant given its
+// text; in any order where one of them is a run for each text.
 void RequireSameLines(const Variant& reference, const std::string& expected, const Variant& v, const std::string& got)
 {
-    if (got == expected)
+    auto want = SplitLines(expected), have = SplitLines(got);
+    if (reference.kind == Kind::CliEachText || v.kind == Kind::CliEachText) {
+        std::sort(want.begin(), want.end());
+        std::sort(have.begin(), have.end());
+    }
+    if (have == want)
         return;
-    const auto want = SplitLines(expected), have = SplitLines(got);
     std::size_t i = 0;
     while (i < want.size() && i < have.size() && want[i] == have[i])
         ++i;
@@ -426,6 +509,8 @@ void LabelVariants(std::vector<Variant>& variants)
     for (auto& v : variants) {
         if (types.size() > 1)
             v.label += " --types " + (v.types.empty() ? std::string("text") : v.types);
+        for (const auto& option : v.cliOptions)
+            v.label += " " + option;
         if (texts.size() > 1)
             v.label += " \"" + v.text + "\"";
         if (dataSources.size() > 1)
@@ -434,13 +519,17 @@ void LabelVariants(std::vector<Variant>& variants)
 }
 
 Variant VariantNamed(const std::string& name, const std::string& dataSource, const std::string& text,
-                     const std::string& types)
+                     const std::string& types, const std::vector<std::string>& cliOptions)
 {
-    Variant v{name, Kind::Cli, "", "", dataSource, text, types};
+    Variant v{name, Kind::Cli, "", "", dataSource, text, types, cliOptions};
     const auto slash = name.find('/');
     if (slash != std::string::npos) {
         v.strategy = name.substr(0, slash);
         v.jobs = name.substr(slash + 1);
+        if (v.strategy == "texts" || v.strategy == "each") {
+            v.kind = v.strategy == "texts" ? Kind::CliTextsFile : Kind::CliEachText;
+            v.strategy = "table";
+        }
         if ((v.strategy != "column" && v.strategy != "table") || v.jobs.empty())
             throw std::invalid_argument("not a variant: " + name);
     } else if (name == "runsearch") {
@@ -465,6 +554,7 @@ Plan ParsePlan(int argc, char** argv)
 {
     Plan plan;
     std::string dataSource, text, types;
+    std::vector<std::string> cliOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const auto value = [&]() -> std::string {
@@ -484,12 +574,15 @@ Plan ParsePlan(int argc, char** argv)
             plan.statementTimeout = value();
         else if (argument == "--data-source")
             dataSource = value();
-        else if (argument == "--text")
+        else if (argument == "--text" || argument == "--texts-from")
             text = value();
         else if (argument == "--types")
             types = value();
-        else
-            plan.variants.push_back(VariantNamed(argument, dataSource, text, types));
+        else if (argument == "--cli-options") {
+            std::istringstream words(value());
+            cliOptions.assign(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+        } else
+            plan.variants.push_back(VariantNamed(argument, dataSource, text, types, cliOptions));
     }
     if (plan.login.empty() || plan.variants.empty())
         throw std::invalid_argument("a login and a variant are needed");
@@ -507,8 +600,11 @@ int main(int argc, char** argv)
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr,
                      "search_bench: %s\nusage: search_bench --login NAME [--server-pid PID] [--repeats N] [--title TEXT] "
-                     "[--statement-timeout SECONDS] {--data-source DSN | --text TEXT | --types LIST | VARIANT}...\n"
-                     "VARIANT: column/JOBS, table/JOBS, runsearch, bare, bare-one-row, listing, catalog\n",
+                     "[--statement-timeout SECONDS]\n"
+                     "    {--data-source DSN | --text TEXT | --texts-from FILE | --types LIST | --cli-options \"ARGUMENTS\" |\n"
+                     "     VARIANT}...\n"
+                     "VARIANT: column/JOBS, table/JOBS, texts/JOBS, each/JOBS, runsearch, bare, bare-one-row, listing, "
+                     "catalog\n",
                      e.what());
         return 2;
     }

@@ -65,6 +65,38 @@ create or replace sql security invoker view sys.types as
   union all select 'binary', 173, 173 union all select 'char', 175, 175
   union all select 'nvarchar', 231, 231 union all select 'nchar', 239, 239;
 
+-- Indexes: the primary key is the clustered index 1 (InnoDB clusters on it),
+-- the others follow by name. Nothing here is filtered, disabled or hypothetical.
+create or replace sql security invoker view sys.indexes as
+  select table_name as object_id,
+         row_number() over (partition by table_name order by index_name <> 'PRIMARY', index_name)
+           + 1 - max(index_name = 'PRIMARY') over (partition by table_name) as index_id,
+         index_name as name,
+         case when index_name = 'PRIMARY' then 1 else 2 end as type,
+         case when index_name = 'PRIMARY' then 1 else 0 end as is_primary_key,
+         1 - non_unique as is_unique,
+         0 as has_filter, 0 as is_disabled, 0 as is_hypothetical
+  from information_schema.statistics
+  where table_schema = database() and seq_in_index = 1;
+
+create or replace sql security invoker view sys.index_columns as
+  select i.object_id, i.index_id, s.seq_in_index as index_column_id, s.seq_in_index as key_ordinal,
+         c.column_id, 0 as is_included_column
+  from sys.indexes i
+  join information_schema.statistics s
+    on s.table_schema = database() and s.table_name = i.object_id and s.index_name = i.name
+  join sys.columns c on c.object_id = s.table_name and c.name = s.column_name;
+
+-- One partition per table, its rows InnoDB's estimate (exact for small
+-- tables, sampled after ANALYZE TABLE), on the clustered index where the
+-- table has a primary key, else on the heap.
+create or replace sql security invoker view sys.partitions as
+  select t.table_name as object_id, coalesce(i.index_id, 0) as index_id, 1 as partition_number,
+         t.table_rows as "rows"
+  from information_schema.tables t
+  left join sys.indexes i on i.object_id = t.table_name and i.is_primary_key = 1
+  where t.table_schema = database() and t.table_type = 'BASE TABLE';
+
 -- The databases the login sees, as SQL Server names its own to leave out.
 create or replace sql security invoker view sys.databases as
   select schema_name as name
@@ -72,11 +104,13 @@ create or replace sql security invoker view sys.databases as
   where schema_name not in ('information_schema', 'mysql', 'performance_schema', 'sys')
   order by schema_name;
 
--- A table's id is its name: object_id hands back the same value for the same table.
+-- A table's id is its name: object_id hands back the same value for the same
+-- table, named bare or as [schema].[table] (this database being the one schema).
 create or replace function object_id(objectName varchar(512)) returns varchar(64)
   reads sql data sql security invoker
   return (select table_name from information_schema.tables
-          where table_schema = database() and table_name = objectName and table_type = 'BASE TABLE');
+          where table_schema = database() and table_type = 'BASE TABLE'
+            and objectName in (table_name, concat('[', table_schema, '].[', table_name, ']')));
 
 create or replace function type_name(typeId int) returns varchar(128)
   reads sql data sql security invoker

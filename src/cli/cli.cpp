@@ -11,6 +11,7 @@
 #include "cli/password.h"
 #include "cli/result_writer.h"
 #include "cli/tell_error.h"
+#include "cli/texts_file.h"
 #include "common/errors.h"
 #include "connection/connection_string.h"
 #include "connection/connection_thread.h"
@@ -50,7 +51,7 @@ void RequireLogin(const Options& options)
         throw Error(Tr("no login: give it with -U LOGIN, or -E for Windows authentication"));
 }
 
-int Search(const Options& options, const std::string& password)
+int Search(const Options& options, const std::vector<std::string>& texts, const std::string& password)
 {
     QuerySettings settings;
     settings.statementTimeout = std::chrono::seconds(options.statementTimeoutSeconds);
@@ -60,7 +61,7 @@ int Search(const Options& options, const std::string& password)
     WorkUnderWay underWay;
     const InterruptWatch interrupts([&underWay] { underWay.Interrupt(); });
 
-    ResultWriter writer(options.format,
+    ResultWriter writer(options.format, texts.size() > 1,
                         !options.quiet && IsInteractiveTerminal(stderr) ? std::make_unique<ProgressLine>(stderr) : nullptr);
     const auto start = std::chrono::steady_clock::now();
     std::size_t failedDatabases = 0;
@@ -77,10 +78,13 @@ int Search(const Options& options, const std::string& password)
                                    return std::make_unique<OdbcQuery>(kQueryComponentName, connectionString, settings);
                                },
                                target.label});
+        const TextMatch match = options.wholeValue     ? TextMatch::Whole
+                              : options.fixedStrings ? TextMatch::Literal
+                                                     : TextMatch::Pattern;
         Scan scan(std::move(sources),
-                  ScanOptions{options.text, options.strategy, options.jobs, !options.unordered,
-                              options.fixedStrings ? TextMatch::Literal : TextMatch::Pattern, options.scope, options.filter,
-                              options.figures, options.comparison});
+                  ScanOptions{texts, options.strategy, options.jobs, !options.unordered, match, options.scope,
+                              options.filter, options.figures, options.comparison, options.rows,
+                              options.showRowsStatement, options.maxTableRows});
         const auto scanning = underWay.Begin([&scan] { scan.Interrupt(); });
         summary = scan.Run(writer);
     } catch (const Interrupted&) {
@@ -105,10 +109,15 @@ int Run(const Options& options)
         if (options.listDataSources)
             return ListDataSources();
         std::string password;
+        std::vector<std::string> texts = options.texts;
         try {
             RequireLogin(options);
             for (const auto& dataSource : options.dataSources)
                 RequireDataSource(dataSource, DataSourceNames());
+            // Before the password, which may be asked for.
+            if (options.textsFile)
+                for (auto& text : ReadTextsFile(*options.textsFile))
+                    texts.push_back(std::move(text));
             if (!options.trustedConnection)
                 password = ReadPassword(options.passwordFile);
         } catch (const Error& e) {
@@ -116,7 +125,7 @@ int Run(const Options& options)
             WriteText(stderr, TryHelpText());
             return kFailed;
         }
-        return Search(options, password);
+        return Search(options, texts, password);
     } catch (const std::exception& e) {
         TellError(e.what());
         return kFailed;

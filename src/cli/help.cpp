@@ -119,6 +119,25 @@ std::string HelpText()
                "Latin1_General_100_... (or Latin1_General_...) of that sensitivity over an\n"
                "nvarchar of its value; such columns are named on standard error.\n");
     help += "\n";
+    help += Tr("The hit:\n"
+               "  -x, --whole-value           the whole value is TEXT, as the server compares\n"
+               "                              (= TEXT: an index can serve it; text and ntext\n"
+               "                              by LIKE without wildcards)\n"
+               "  -e, --text TEXT             a text to search for; again for each text, in\n"
+               "                              place of TEXT at the end\n"
+               "      --texts-from FILE       the texts, one a line (- reads standard input)\n"
+               "      --rows N                up to N of each matching column's rows (1 to\n"
+               "                              1000000), first by key, each on a line of its\n"
+               "                              own after a tab: the key as [K]=value, a tab,\n"
+               "                              the value cut at --value-width\n"
+               "      --select                a statement that shows the matching rows, on a\n"
+               "                              line after a tab\n"
+               "      --max-table-rows N      do not read a table that the catalog counts\n"
+               "                              more than N rows in; those left out are named\n"
+               "                              on standard error\n"
+               "With several texts each line starts with its text and a tab (JSON: \"text\");\n"
+               "with --strategy table one scan of each table answers all of them.\n");
+    help += "\n";
     help += Tr("Output:\n"
                "  -f, --format text|json      text (default): one line per column that holds\n"
                "                              the text, T.[C], and per failed probe,\n"

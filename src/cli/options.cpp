@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -40,6 +41,10 @@ constexpr ValueOption kValueOptions[] = {
     {"--exclude-table", TrLater("a pattern of table names (* any characters, ? one)")},
     {"--column", TrLater("a pattern of column names (* any characters, ? one)")},
     {"--types", TrLater("a comma-separated list of text, number, guid, date, xml or all")},
+    {"-e,--text", TrLater("a text to search for")},
+    {"--texts-from", TrLater("a file of texts to search for, one a line (- for standard input)")},
+    {"--rows", TrLater("a number of rows from 1 to 1000000")},
+    {"--max-table-rows", TrLater("a number of rows from 0 up")},
     {"--value-width", TrLater("a number of characters from 1 to 4000")},
     {"-f,--format", TrLater("text or json")},
 };
@@ -105,11 +110,12 @@ public:
     }
 
     // The value of a numeric option from low to high, or the default when not given.
-    int Number(const CLI::Option& option, const std::string& text, int low, int high, int otherwise) const
+    template <typename Integer>
+    Integer Number(const CLI::Option& option, const std::string& text, Integer low, Integer high, Integer otherwise) const
     {
         if (option.count() == 0)
             return otherwise;
-        int number = 0;
+        Integer number = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
         if (error != std::errc() || end != text.data() + text.size() || number < low || number > high)
             throw WrongValue(option, text);
@@ -210,6 +216,14 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
     auto* ignoreCase = app.add_flag("--ignore-case");
     auto* accentSensitive = app.add_flag("--accent-sensitive");
     auto* ignoreAccents = app.add_flag("--ignore-accents");
+    app.add_flag("-x,--whole-value", options.wholeValue);
+    std::string rows, maxTableRows;
+    auto* rowsOption = parser.AddValue(app, "--rows", rows);
+    app.add_flag("--select", options.showRowsStatement);
+    auto* maxTableRowsOption = parser.AddValue(app, "--max-table-rows", maxTableRows);
+    std::vector<std::string> texts;
+    auto* textOptions = parser.AddValues(app, "-e,--text", texts);
+    auto* textsFileOption = parser.AddValue(app, "--texts-from", options.textsFile);
     app.add_flag("--count", options.figures.count);
     bool showValue = false;
     app.add_flag("--show-value", showValue);
@@ -217,7 +231,8 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
     auto* formatOption = parser.AddValue(app, "-f,--format", format);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_flag("--list-data-sources", options.listDataSources);
-    app.add_option("TEXT", options.text);
+    std::string text;
+    app.add_option("TEXT", text);
 
     try {
         try {
@@ -250,8 +265,10 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
         if (!options.listDataSources) {
             if (options.dataSources.empty() && options.connectionStrings.empty())
                 throw UsageError(Tr("one of --data-source and --connection-string is needed"));
-            if (app.count("TEXT") == 0)
-                throw UsageError(Tr("TEXT is needed: what to search for"));
+            if (app.count("TEXT") > 0 && (textOptions->count() > 0 || textsFileOption->count() > 0))
+                throw UsageError(Tr("TEXT goes alone or with -e before it, never both: give each text as -e TEXT"));
+            if (app.count("TEXT") == 0 && textOptions->count() == 0 && textsFileOption->count() == 0)
+                throw UsageError(Tr("TEXT is needed: what to search for (or -e TEXT, --texts-from FILE)"));
             if (views->count() > 0 && !options.scope.allSchemas)
                 throw UsageError(Tr("--views needs --all-schemas"));
         }
@@ -265,6 +282,17 @@ std::variant<Options, int> ParseCommandLine(int argc, const char* const* argv)
         options.comparison.letterCase = SensitivityAsked(*caseSensitive, *ignoreCase, "--case-sensitive", "--ignore-case");
         options.comparison.accents =
             SensitivityAsked(*accentSensitive, *ignoreAccents, "--accent-sensitive", "--ignore-accents");
+        options.rows.count = static_cast<std::size_t>(parser.Number(*rowsOption, rows, 1, 1000000, 0));
+        options.rows.valueWidth = static_cast<std::size_t>(width);
+        if (maxTableRowsOption->count() > 0)
+            options.maxTableRows =
+                parser.Number(*maxTableRowsOption, maxTableRows, 0LL, std::numeric_limits<long long>::max(), 0LL);
+        if (options.textsFile == "-" && options.passwordFile == "-")
+            throw UsageError(Tr("--texts-from - and --password-file - cannot both read standard input: put one in a file"));
+        options.texts = app.count("TEXT") > 0 ? std::vector<std::string>{text} : texts;
+        // A file's texts hold no empty one: ReadTextsFile refuses it.
+        if (options.wholeValue && std::find(options.texts.begin(), options.texts.end(), "") != options.texts.end())
+            throw UsageError(Tr("-x compares whole values and needs a text that is not empty"));
     } catch (const UsageError& e) {
         TellError(e.what());
         WriteText(stderr, UsageText() + TryHelpText());

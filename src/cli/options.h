@@ -33,7 +33,12 @@ struct Options {
     NameFilter filter;
     TableProbeFigures figures;
     ComparisonAsked comparison;
-    std::string text;
+    bool wholeValue = false;
+    MatchingRows rows;
+    bool showRowsStatement = false;
+    std::optional<long long> maxTableRows;
+    std::vector<std::string> texts; // TEXT, or those of -e
+    std::optional<std::string> textsFile; // --texts-from: more texts, read when the search starts
 };
 
 // The options, or the exit status when there is nothing more to do: after

@@ -3,11 +3,13 @@
 #include "cli/console.h"
 #include "cli/messages.h"
 #include "cli/tell_error.h"
+#include "common/quoting.h"
 #include "search/statements.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 
 namespace tabuscan::cli {
 namespace {
@@ -67,11 +69,57 @@ std::string EveryOneNamed(const std::vector<std::string>& names)
     return named;
 }
 
+// The lines that follow a match's, each after a tab: its rows, "[K]=key, ...",
+// a tab and the value, then the statement that shows them.
+std::vector<std::string> LinesAfter(const ColumnOutcome& outcome)
+{
+    std::vector<std::string> lines;
+    for (const auto& row : outcome.rows.value_or(std::vector<MatchingRow>{})) {
+        std::string key;
+        for (std::size_t i = 0; i < row.key.size(); ++i)
+            key += (i == 0 ? "" : ", ") + QuotedName(outcome.key[i].name) + "=" + Visible(row.key[i]);
+        lines.push_back("\t" + key + "\t" + Visible(row.value));
+    }
+    // As it runs, to be pasted: a text's line break breaks this line too.
+    if (outcome.showRowsStatement)
+        lines.push_back("\t" + *outcome.showRowsStatement);
+    return lines;
+}
+
+// A key's value as JSON: a number where the column holds integers (null for
+// the NULL a unique index may hold), else a string.
+Json KeyValue(const KeyColumn& column, const std::string& value)
+{
+    if (!column.integer)
+        return value;
+    if (value.empty())
+        return nullptr;
+    long long number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size())
+        return value; // beyond a signed 64-bit integer: as the server wrote it
+    return number;
+}
+
+Json RowsOf(const ColumnOutcome& outcome)
+{
+    Json rows = Json::array();
+    for (const auto& row : *outcome.rows) {
+        Json key = outcome.key.empty() ? Json(nullptr) : Json::object();
+        for (std::size_t i = 0; i < row.key.size(); ++i)
+            key[outcome.key[i].name] = KeyValue(outcome.key[i], row.key[i]);
+        rows.push_back({{"key", key}, {"value", row.value}});
+    }
+    return rows;
+}
+
 } // namespace
 
-std::string JsonLineOf(const ColumnOutcome& outcome)
+std::string JsonLineOf(const ColumnOutcome& outcome, bool withText)
 {
     Json line;
+    if (withText)
+        line["text"] = outcome.text;
     if (!outcome.source.empty())
         line["source"] = outcome.source;
     if (!outcome.schema.empty())
@@ -85,11 +133,15 @@ std::string JsonLineOf(const ColumnOutcome& outcome)
         line["count"] = *outcome.count;
     if (outcome.value)
         line["value"] = *outcome.value;
+    if (outcome.rows)
+        line["rows"] = RowsOf(outcome);
+    if (outcome.showRowsStatement)
+        line["select"] = *outcome.showRowsStatement;
     return JsonLine(line);
 }
 
-ResultWriter::ResultWriter(Format format, std::unique_ptr<ProgressLine> progress)
-    : m_format(format), m_progress(std::move(progress))
+ResultWriter::ResultWriter(Format format, bool severalTexts, std::unique_ptr<ProgressLine> progress)
+    : m_format(format), m_severalTexts(severalTexts), m_progress(std::move(progress))
 {
 }
 
@@ -120,10 +172,15 @@ void ResultWriter::ColumnDone(const ColumnOutcome& outcome)
     if (!outcome.matched && !outcome.error)
         return;
     if (m_format == Format::Text) {
-        WriteBesideProgress(stdout, TextLine(outcome));
+        // With several texts each line starts with its text and a tab.
+        const std::string label = m_severalTexts ? Visible(outcome.text) + "\t" : "";
+        std::string lines = label + TextLine(outcome);
+        for (const auto& after : LinesAfter(outcome))
+            lines += "\n" + label + after;
+        WriteBesideProgress(stdout, lines);
         return;
     }
-    WriteBesideProgress(stdout, JsonLineOf(outcome));
+    WriteBesideProgress(stdout, JsonLineOf(outcome, m_severalTexts));
 }
 
 void ResultWriter::TablesNotReached(const std::string& source, const std::vector<std::string>& tables)
@@ -144,6 +201,19 @@ void ResultWriter::ColumnsComparedUnderFallback(const std::vector<FallbackColumn
     TellError(Fill(Tr("compared under a fallback collation over an nvarchar of the value, as their own has no variant "
                       "that compares as asked: %1 of them: %2"),
                    {std::to_string(columns.size()), EveryOneNamed(named)}),
+              m_progress.get());
+}
+
+void ResultWriter::TablesSkipped(const std::vector<SkippedTable>& tables)
+{
+    std::vector<std::string> named;
+    for (const auto& table : tables)
+        named.push_back((table.source.empty() ? "" : table.source + ":")
+                        + (table.schema.empty() ? table.table : QuotedName(table.schema) + "." + QuotedName(table.table))
+                        + " (" + std::to_string(table.rows) + ")");
+    TellError(Fill(Tr("tables not searched, as the catalog counts more rows in them than --max-table-rows "
+                      "allows: %1 of them: %2"),
+                   {std::to_string(tables.size()), EveryOneNamed(named)}),
               m_progress.get());
 }
 
@@ -183,6 +253,19 @@ void ResultWriter::WriteSummary(const ScanSummary& summary, std::size_t failedDa
         figures["failedConnections"] = summary.failedConnections;
     if (failedDatabases > 0)
         figures["failedDatabases"] = failedDatabases;
+    if (!summary.skippedTables.empty()) {
+        Json skipped = Json::array();
+        for (const auto& table : summary.skippedTables) {
+            Json entry;
+            if (!table.source.empty())
+                entry["source"] = table.source;
+            if (!table.schema.empty())
+                entry["schema"] = table.schema;
+            entry.update({{"table", table.table}, {"rows", table.rows}});
+            skipped.push_back(entry);
+        }
+        figures["skippedTables"] = skipped;
+    }
     if (summary.interrupted)
         figures["interrupted"] = true;
     if (failure)

@@ -13,15 +13,17 @@
 
 namespace tabuscan::cli {
 
-// The JSON line of a column that matched or failed, without its line end.
-std::string JsonLineOf(const ColumnOutcome& outcome);
+// The JSON line of a column that matched or failed, without its line end;
+// withText: it says which text it is for.
+std::string JsonLineOf(const ColumnOutcome& outcome, bool withText = false);
 
 // Writes what a scan finds, as it is known: the window's lines or JSON lines
 // on standard output, connection failures on standard error. It keeps the
 // progress line, if any, until the scan has ended.
 class ResultWriter : public ScanListener {
 public:
-    ResultWriter(Format format, std::unique_ptr<ProgressLine> progress);
+    // severalTexts: each line says which text it is for.
+    ResultWriter(Format format, bool severalTexts, std::unique_ptr<ProgressLine> progress);
 
     void ColumnsListed(std::size_t tables, std::size_t columns) override;
     void TableStarted(const std::string& table) override;
@@ -30,6 +32,7 @@ public:
     void TablesNotReached(const std::string& source, const std::vector<std::string>& tables) override;
     void SourceFailed(const std::string& source, const std::string& message) override;
     void ColumnsComparedUnderFallback(const std::vector<FallbackColumn>& columns) override;
+    void TablesSkipped(const std::vector<SkippedTable>& tables) override;
 
     // The scan has ended, or failed as a whole with the failure given: the
     // progress line goes, then the summary is written (JSON: always, last).
@@ -45,6 +48,7 @@ private:
     void WriteBesideProgress(std::FILE* stream, const std::string& line);
 
     Format m_format;
+    bool m_severalTexts;
     std::unique_ptr<ProgressLine> m_progress;
 };
 

@@ -51,11 +51,13 @@ std::string CatalogStatement(const ListingScope& scope)
     // window's unordered list most often comes in (on the test server the id is
     // the name, the order its stand-in lists in); columns by position, the
     // order SQL Server keeps sys.syscolumns in.
+    // The id of the table the probes read: the one the bare name reaches.
     if (!scope.allSchemas)
         return names
             + "type_name(c.xtype) as type_name, c.collation as collation_name, c.prec as numeric_precision, "
-              "c.scale as numeric_scale, case when t.reached_id = t.object_id then 1 else 0 end as reached "
-              "from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
+              "c.scale as numeric_scale, case when t.reached_id = t.object_id then 1 else 0 end as reached"
+            + (scope.objectIds ? ", t.reached_id as object_id" : "")
+            + " from (select distinct name, object_id, schema_id, object_id(name) as reached_id from sys.tables) t "
               "join sys.schemas s on s.schema_id = t.schema_id "
               "left join sys.syscolumns c on c.id = t.reached_id and "
             + KindsCondition(scope.kinds, "c.collation", "type_name(c.xtype)") + " order by t.object_id, c.colid";
@@ -63,8 +65,9 @@ std::string CatalogStatement(const ListingScope& scope)
     // new catalog for minutes where these take a second or two.
     return names
         + "type_name(c.system_type_id) as type_name, c.collation_name as collation_name, "
-          "c.[precision] as numeric_precision, c.scale as numeric_scale "
-          "from (select object_id, name, schema_id from sys.tables"
+          "c.[precision] as numeric_precision, c.scale as numeric_scale"
+        + (scope.objectIds ? ", t.object_id" : "")
+        + " from (select object_id, name, schema_id from sys.tables"
         + (scope.views ? " union all select object_id, name, schema_id from sys.views" : "")
         + ") t "
           "join sys.schemas s on s.schema_id = t.schema_id "
@@ -83,6 +86,31 @@ std::string WholeName(const Query& row, const std::string& column)
     std::string whole = row.FieldText("whole_" + column);
     whole.erase(whole.find_last_not_of(' ') + 1);
     return whole;
+}
+
+std::string KeyColumnsStatement(std::string_view objectName)
+{
+    RequireNoNul(objectName, "The table name");
+    return "select " + Names({{"c.name", "column_name"}})
+        + ", type_name(c.system_type_id) as type_name "
+          "from (select i.object_id, i.index_id, row_number() over (order by i.is_primary_key desc, "
+          "(select count(*) from sys.index_columns n where n.object_id = i.object_id and n.index_id = i.index_id "
+          "and n.is_included_column = 0), i.index_id) as pick "
+          "from sys.indexes i where i.object_id = object_id("
+        + StringLiteral(objectName)
+        + ") and (i.is_primary_key = 1 or i.is_unique = 1) "
+          "and i.has_filter = 0 and i.is_disabled = 0 and i.is_hypothetical = 0) k "
+          "join sys.index_columns ic on ic.object_id = k.object_id and ic.index_id = k.index_id "
+          "and ic.is_included_column = 0 "
+          "join sys.columns c on c.object_id = ic.object_id and c.column_id = ic.column_id "
+          "where k.pick = 1 order by ic.key_ordinal";
+}
+
+std::string RowCountsStatement()
+{
+    // p.rows: MariaDB takes rows, a word of its own, only qualified.
+    return "select p.object_id, sum(p.rows) as row_count from sys.partitions p where p.index_id in (0, 1) "
+           "group by p.object_id";
 }
 
 ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column)

@@ -20,6 +20,9 @@ struct ListingScope {
     // The kinds of column listed: text, the columns with a collation, and
     // those of the base types of the others.
     KindSet kinds = KindSet::Of({ColumnKind::Text});
+    // A column object_id: the id of the table that the probes read, as
+    // RowCountsStatement gives it.
+    bool objectIds = false;
 };
 
 // Columns schema_name, table_name, column_name (each read with WholeName),
@@ -33,6 +36,18 @@ std::string CatalogStatement(const ListingScope& scope);
 
 // The name in the named column of a listing's row, every letter of it.
 std::string WholeName(const Query& row, const std::string& column);
+
+// The columns of the key of the table that object_id('name') gives, in key
+// order, as column_name (read with WholeName) and type_name, its base type:
+// the primary key's, else those of the unique index of the fewest columns
+// (the first made of those), neither filtered nor disabled. No row: no key.
+std::string KeyColumnsStatement(std::string_view objectName);
+
+// Columns object_id and row_count: the rows of each table as the catalog
+// keeps them (sys.partitions: those of its heap or clustered index, summed
+// over its partitions; NULL or negative where the server does not know them).
+// A statement of its own: in the listing's, the T-SQL engine took seconds more.
+std::string RowCountsStatement();
 
 // [schema].[table] as a probe names it, and [schema].[table].[column].
 ProbeTarget SchemaProbeTarget(std::string_view schema, std::string_view table, std::string_view column);

@@ -21,15 +21,15 @@ struct Scan::Worker {
     bool retired = false;         // its connection could not connect
 };
 
-// What the catalog statement of one database listed, its columns numbered from 0.
+// What the catalog statement of one database listed.
 struct Scan::Listing {
     std::size_t tables = 0;
-    std::vector<ColumnOutcome> columns;
-    std::vector<SearchedColumn> searched; // of each column
-    std::vector<std::optional<Probe>> probes;
+    std::vector<ColumnOutcome> columns; // as they stand before their probes, numbered from 0
+    std::vector<SearchedColumn> searched;
     std::vector<FallbackColumn> fallbacks;
     std::vector<Piece> work;
     std::vector<std::string> notReached; // tables whose bare names do not reach them
+    std::vector<SkippedTable> skipped;   // tables of more rows than asked
     std::exception_ptr failure;          // of the listing, when it failed
 };
 
@@ -52,10 +52,41 @@ auto WithOpenQuery(Query& query, const std::string& statement, RowsWanted rows, 
     }
 }
 
+// Runs a statement, hands the query to readRow at each row of its result and
+// closes it again, whatever happens.
+template <typename ReadRow>
+void ForEachRowClosing(Query& query, const std::string& statement, ReadRow readRow)
+{
+    try {
+        ForEachRow(query, statement, [] {}, readRow);
+        query.Close();
+    } catch (...) {
+        query.Close();
+        throw;
+    }
+}
+
 // A count as the server writes it; NULL (no row to count) reads as 0.
 long long CountOf(const std::string& text)
 {
     return text.empty() ? 0 : std::stoll(text);
+}
+
+// A table's row count as the catalog gives it; unknown when it gives NULL or
+// a negative number (the T-SQL engine's -1 before its statistics are made).
+std::optional<long long> KnownRowCount(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    // A sum of row counts may come as a decimal ("5000.0"): its integer part.
+    const long long rows = std::stoll(text);
+    return rows < 0 ? std::nullopt : std::optional<long long>(rows);
+}
+
+bool IsIntegerType(const std::string& type)
+{
+    const std::string lowered = AsciiLowered(type);
+    return lowered == "tinyint" || lowered == "smallint" || lowered == "int" || lowered == "bigint";
 }
 
 std::string MessageOf(const std::exception_ptr& failure)
@@ -67,16 +98,27 @@ std::string MessageOf(const std::exception_ptr& failure)
     }
 }
 
-// The kinds worth listing for the text: no number column where it is no
-// number, no GUID column where it is neither a GUID nor a piece of one.
-KindSet KindsThatCanMatch(const KindSet& asked, const SearchTerm& term)
+// The kinds worth listing for the texts: no number column where none is a
+// number, no GUID column where none is a GUID or a piece of one.
+KindSet KindsThatCanMatch(const KindSet& asked, const std::vector<SearchTerm>& terms)
 {
+    const auto any = [&](auto holds) { return std::any_of(terms.begin(), terms.end(), holds); };
     KindSet kinds;
     for (const ColumnKind kind : {ColumnKind::Text, ColumnKind::Number, ColumnKind::Guid, ColumnKind::Date, ColumnKind::Xml})
-        if (asked.Has(kind) && (kind != ColumnKind::Number || term.number)
-            && (kind != ColumnKind::Guid || term.guid || term.guidPiece))
+        if (asked.Has(kind) && (kind != ColumnKind::Number || any([](const SearchTerm& term) { return term.number.has_value(); }))
+            && (kind != ColumnKind::Guid || any([](const SearchTerm& term) { return term.guid || term.guidPiece; })))
             kinds.Add(kind);
     return kinds;
+}
+
+std::vector<SearchTerm> TermsOf(const std::vector<std::string>& texts, TextMatch match)
+{
+    if (texts.empty())
+        throw Error("A scan needs a text to search for");
+    std::vector<SearchTerm> terms;
+    for (const auto& text : texts)
+        terms.emplace_back(text, match);
+    return terms;
 }
 
 int NumberOrZero(const std::string& text)
@@ -87,9 +129,9 @@ int NumberOrZero(const std::string& text)
 } // namespace
 
 Scan::Scan(std::vector<ScanSource> sources, ScanOptions options)
-    : m_sources(std::move(sources)), m_options(std::move(options)), m_term(m_options.searchText, m_options.match)
+    : m_sources(std::move(sources)), m_options(std::move(options)), m_terms(TermsOf(m_options.texts, m_options.match))
 {
-    m_options.scope.kinds = KindsThatCanMatch(m_options.scope.kinds, m_term);
+    m_options.scope.kinds = KindsThatCanMatch(m_options.scope.kinds, m_terms);
     for (int i = 0; i < std::max(1, m_options.jobs); ++i)
         m_workers.push_back(std::make_unique<Worker>());
 }
@@ -216,6 +258,7 @@ void Scan::ListEveryDatabase()
             }
         });
     // In the order of the databases, whichever connection listed them.
+    const std::size_t texts = m_terms.size();
     for (std::size_t source = 0; source < listings.size(); ++source) {
         Listing& listing = listings[source];
         const std::string& label = m_sources[source].label;
@@ -228,16 +271,14 @@ void Scan::ListEveryDatabase()
         }
         if (!listing.notReached.empty())
             m_listener->TablesNotReached(label, listing.notReached);
-        const std::size_t first = m_columns.size();
-        for (auto& outcome : listing.columns) {
-            outcome.index += first;
-            m_columns.push_back(std::move(outcome));
-        }
-        m_probes.insert(m_probes.end(), listing.probes.begin(), listing.probes.end());
+        m_summary.skippedTables.insert(m_summary.skippedTables.end(), listing.skipped.begin(), listing.skipped.end());
+        const std::size_t firstOutcome = m_columns.size() * texts;
+        m_columns.insert(m_columns.end(), listing.columns.begin(), listing.columns.end());
+        m_searched.insert(m_searched.end(), listing.searched.begin(), listing.searched.end());
         m_fallbacks.insert(m_fallbacks.end(), listing.fallbacks.begin(), listing.fallbacks.end());
         for (auto& piece : listing.work) {
-            for (auto& column : piece.columns)
-                column += first;
+            for (auto& outcome : piece.outcomes)
+                outcome += firstOutcome;
             m_work.push_back(std::move(piece));
         }
         m_summary.tables += listing.tables;
@@ -245,7 +286,9 @@ void Scan::ListEveryDatabase()
     m_summary.columns = m_columns.size();
     if (!m_fallbacks.empty())
         m_listener->ColumnsComparedUnderFallback(m_fallbacks);
-    m_listener->ColumnsListed(m_summary.tables, m_columns.size());
+    if (!m_summary.skippedTables.empty())
+        m_listener->TablesSkipped(m_summary.skippedTables);
+    m_listener->ColumnsListed(m_summary.tables, m_columns.size() * texts);
 }
 
 void Scan::ProbeEverything()
@@ -283,7 +326,7 @@ void Scan::ProbeEverything()
                                                       [](const Piece& piece, std::size_t s) { return piece.source < s; })
                                      - m_work.begin()));
     OnEveryConnection(sourceStarts, connects, [&](Worker& worker, std::size_t piece) {
-        ProbeColumns(QueryOf(worker, m_work[piece].source), m_work[piece].columns);
+        ProbePiece(QueryOf(worker, m_work[piece].source), m_work[piece]);
     });
 }
 
@@ -305,61 +348,92 @@ void Scan::Report(ColumnOutcome outcome)
     }
 }
 
-void Scan::ProbeColumns(Query& query, const std::vector<std::size_t>& columns)
+ColumnOutcome Scan::OutcomeBeforeProbe(std::size_t index) const
 {
-    {
-        const std::lock_guard lock(m_reportMutex);
-        m_listener->TableStarted(m_columns[columns.front()].table);
-    }
-    if (m_options.strategy == Strategy::Table) {
-        ProbeTable(query, columns);
-        return;
-    }
-    for (std::size_t index : columns) {
-        ColumnOutcome outcome = m_columns[index];
-        ProbeColumn(query, outcome);
-        Report(std::move(outcome));
+    const std::size_t texts = m_terms.size();
+    ColumnOutcome outcome = m_columns[index / texts];
+    outcome.index = index;
+    outcome.text = m_terms[index % texts].text;
+    return outcome;
+}
+
+std::optional<Probe> Scan::ProbeOfOutcome(ColumnOutcome& outcome) const
+{
+    if (outcome.error)
+        return std::nullopt;
+    const std::size_t texts = m_terms.size();
+    try {
+        return ProbeOf(m_searched[outcome.index / texts], m_terms[outcome.index % texts]);
+    } catch (const Error& e) {
+        outcome.error = e.what();
+        return std::nullopt;
     }
 }
 
-void Scan::ProbeTable(Query& query, const std::vector<std::size_t>& columns)
+void Scan::ProbePiece(Query& query, const Piece& piece)
+{
+    {
+        const std::lock_guard lock(m_reportMutex);
+        m_listener->TableStarted(m_columns[piece.outcomes.front() / m_terms.size()].table);
+    }
+    // Each outcome and its probe, worked out once: none where no value of the
+    // column can match the text, or the column failed before.
+    std::vector<ColumnOutcome> outcomes;
+    std::vector<std::optional<Probe>> probes;
+    for (std::size_t index : piece.outcomes) {
+        outcomes.push_back(OutcomeBeforeProbe(index));
+        probes.push_back(ProbeOfOutcome(outcomes.back()));
+    }
+    if (m_options.strategy == Strategy::Table)
+        ProbeTable(query, outcomes, probes);
+    else
+        for (std::size_t i = 0; i < outcomes.size(); ++i)
+            ProbeColumn(query, outcomes[i], probes[i]);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        AddRowsAndStatement(query, piece.source, outcomes[i], probes[i]);
+        Report(std::move(outcomes[i]));
+    }
+}
+
+void Scan::ProbeTable(Query& query, std::vector<ColumnOutcome>& outcomes, const std::vector<std::optional<Probe>>& probes)
 {
     const TableProbeFigures& figures = m_options.figures;
-    // The columns the statement asks, by their place in it; the others are
-    // told as they stand: no value of theirs can match, or they failed before.
-    std::vector<Probe> probes;
-    std::vector<std::size_t> asked;
-    for (std::size_t index : columns)
-        if (!m_columns[index].error && m_probes[index]) {
-            probes.push_back(*m_probes[index]);
-            asked.push_back(index);
+    // The outcomes the statement asks, by their place in it; the others stay
+    // as they stand: no value can match, or their column failed before.
+    std::vector<Probe> asked;
+    std::vector<std::size_t> askedAt;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        if (probes[i]) {
+            asked.push_back(*probes[i]);
+            askedAt.push_back(i);
         }
-    std::optional<std::vector<ColumnOutcome>> probed;
+    if (asked.empty())
+        return;
     std::optional<std::string> timedOut;
     try {
-        if (probes.empty())
-            probed.emplace();
-        else
-            probed = WithOpenQuery(query, ComposeTableProbeStatement(probes, figures), RowsWanted::All, [&] {
-                std::vector<ColumnOutcome> outcomes;
-                query.First();
-                const bool hasRow = query.RecordCount() > 0;
-                for (std::size_t i = 0; i < asked.size(); ++i) {
-                    ColumnOutcome outcome = m_columns[asked[i]];
-                    if (hasRow && figures.count) {
-                        outcome.count = CountOf(query.FieldText(TableProbeCount(i)));
-                        outcome.matched = *outcome.count > 0;
-                    } else if (hasRow) {
-                        outcome.matched = query.FieldText(TableProbeFlag(i)) == "1";
-                    }
-                    if (outcome.matched && figures.valueWidth > 0)
-                        outcome.value = query.FieldText(TableProbeValue(i));
-                    if (!outcome.matched)
-                        outcome.count.reset();
-                    outcomes.push_back(std::move(outcome));
+        auto probed = WithOpenQuery(query, ComposeTableProbeStatement(asked, figures), RowsWanted::All, [&] {
+            std::vector<ColumnOutcome> read;
+            query.First();
+            const bool hasRow = query.RecordCount() > 0;
+            for (std::size_t i = 0; i < askedAt.size(); ++i) {
+                ColumnOutcome outcome = outcomes[askedAt[i]];
+                if (hasRow && figures.count) {
+                    outcome.count = CountOf(query.FieldText(TableProbeCount(i)));
+                    outcome.matched = *outcome.count > 0;
+                } else if (hasRow) {
+                    outcome.matched = query.FieldText(TableProbeFlag(i)) == "1";
                 }
-                return outcomes;
-            });
+                if (outcome.matched && figures.valueWidth > 0)
+                    outcome.value = query.FieldText(TableProbeValue(i));
+                if (!outcome.matched)
+                    outcome.count.reset();
+                read.push_back(std::move(outcome));
+            }
+            return read;
+        });
+        for (std::size_t i = 0; i < askedAt.size(); ++i)
+            outcomes[askedAt[i]] = std::move(probed[i]);
+        return;
     } catch (const Interrupted&) {
         throw;
     } catch (const Timeout& e) {
@@ -367,27 +441,19 @@ void Scan::ProbeTable(Query& query, const std::vector<std::size_t>& columns)
         // likely run out of time too: up to a hundred timeouts for one.
         timedOut = e.what();
     } catch (const std::exception&) {
-        // The table's columns are probed one by one below: the column
-        // that fails gets its own error line, and every match is found.
+        // The table's probes are sent one by one below: the column that
+        // fails gets its own error line, and every match is found.
     }
-    for (std::size_t index : columns) {
-        const auto at = std::find(asked.begin(), asked.end(), index);
-        if (at != asked.end() && probed) {
-            Report(std::move((*probed)[static_cast<std::size_t>(at - asked.begin())]));
-            continue;
-        }
-        ColumnOutcome outcome = m_columns[index];
-        if (at != asked.end() && timedOut)
-            outcome.error = timedOut;
+    for (std::size_t at : askedAt) {
+        if (timedOut)
+            outcomes[at].error = timedOut;
         else
-            ProbeColumn(query, outcome);
-        Report(std::move(outcome));
+            ProbeColumn(query, outcomes[at], probes[at]);
     }
 }
 
-void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
+void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome, const std::optional<Probe>& probe)
 {
-    const std::optional<Probe>& probe = m_probes[outcome.index];
     const TableProbeFigures& figures = m_options.figures;
     if (outcome.error || !probe)
         return;
@@ -412,74 +478,156 @@ void Scan::ProbeColumn(Query& query, ColumnOutcome& outcome)
     }
 }
 
+const Scan::KnownKey& Scan::KeyOf(Query& query, std::size_t source, const std::string& objectName)
+{
+    const auto id = std::make_pair(source, objectName);
+    {
+        const std::lock_guard lock(m_keysMutex);
+        if (const auto known = m_keys.find(id); known != m_keys.end())
+            return known->second;
+    }
+    // Outside the lock: two connections may ask for the same table's key at
+    // once (the pieces of a wide table), and both get the same answer.
+    KnownKey key;
+    try {
+        ForEachRowClosing(query, KeyColumnsStatement(objectName), [&](Query& row) {
+            key.columns.push_back({WholeName(row, "column_name"), IsIntegerType(row.FieldText("type_name"))});
+        });
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::exception& e) {
+        key = {{}, e.what()};
+    }
+    const std::lock_guard lock(m_keysMutex);
+    return m_keys.emplace(id, std::move(key)).first->second;
+}
+
+void Scan::AddRowsAndStatement(Query& query, std::size_t source, ColumnOutcome& outcome, const std::optional<Probe>& probe)
+{
+    if (!outcome.matched || outcome.error || !probe)
+        return;
+    if (m_options.showRowsStatement)
+        outcome.showRowsStatement = ComposeShowRowsStatement(*probe);
+    const MatchingRows& asked = m_options.rows;
+    if (asked.count == 0)
+        return;
+    // The table as the listing reached it: by its bare name, as the window
+    // does, or by its schema-qualified one.
+    const KnownKey& key = KeyOf(query, source, m_options.scope.allSchemas ? probe->target.table : outcome.table);
+    if (key.error) {
+        outcome.error = key.error;
+        return;
+    }
+    outcome.key = key.columns;
+    std::vector<std::string> keyNames;
+    for (const auto& column : key.columns)
+        keyNames.push_back(column.name);
+    try {
+        std::vector<MatchingRow> rows;
+        ForEachRowClosing(query, ComposeMatchingRowsStatement(*probe, keyNames, asked.count, asked.valueWidth),
+                          [&](Query& row) {
+                              MatchingRow found{{}, row.FieldText("v")};
+                              for (std::size_t i = 0; i < keyNames.size(); ++i)
+                                  found.key.push_back(row.FieldText(MatchingRowsKey(i)));
+                              rows.push_back(std::move(found));
+                          });
+        outcome.rows = std::move(rows);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const std::exception& e) {
+        outcome.error = e.what();
+    }
+}
+
 Scan::Listing Scan::ListColumns(Query& query, std::size_t source) const
 {
     Listing listing;
-    const ListingScope& scope = m_options.scope;
+    ListingScope scope = m_options.scope;
+    scope.objectIds = m_options.maxTableRows.has_value();
+    // Read before the listing, so that each table's first row decides it.
+    std::map<std::string, std::string> rowCounts; // by object id
+    if (scope.objectIds)
+        ForEachRowClosing(query, RowCountsStatement(),
+                          [&](Query& row) { rowCounts[row.FieldText("object_id")] = row.FieldText("row_count"); });
+    const std::size_t texts = m_terms.size();
     std::string lastTable; // a row per column: the table's first row counts it
     bool tableTaken = false;
-    bool pieceOfThisTable = false; // the last piece of work holds columns of the row's table
-    ForEachRow(
-        query, CatalogStatement(scope), [] {},
-        [&](Query& row) {
-            const std::string schema = WholeName(row, "schema_name");
-            const std::string column = WholeName(row, "column_name");
-            const std::string table = WholeName(row, "table_name");
-            const std::string key = schema + '\0' + table;
-            if (key != lastTable) {
-                lastTable = key;
-                pieceOfThisTable = false;
-                tableTaken = m_options.filter.TakesTable(schema, table);
-                if (tableTaken)
-                    ++listing.tables;
-                if (tableTaken && !scope.allSchemas && row.FieldText("reached") != "1")
-                    listing.notReached.push_back(QuotedName(schema) + "." + QuotedName(table));
+    // A flag and a count, not an optional count: GCC 12 at -O2 warned that the
+    // optional may be read uninitialized (-Wmaybe-uninitialized).
+    bool tooManyRows = false;      // the table's count is over the limit
+    long long countedRows = 0;     // the table's count, read when tooManyRows
+    bool skipTold = false;         // the table is among those skipped
+    bool pieceOfThisTable = false; // the last piece of work holds outcomes of the row's table
+    ForEachRowClosing(query, CatalogStatement(scope), [&](Query& row) {
+        const std::string schema = WholeName(row, "schema_name");
+        const std::string column = WholeName(row, "column_name");
+        const std::string table = WholeName(row, "table_name");
+        const std::string key = schema + '\0' + table;
+        if (key != lastTable) {
+            lastTable = key;
+            pieceOfThisTable = false;
+            tableTaken = m_options.filter.TakesTable(schema, table);
+            tooManyRows = false;
+            skipTold = false;
+            if (tableTaken && m_options.maxTableRows) {
+                const auto counted = rowCounts.find(row.FieldText("object_id"));
+                const auto rows = counted == rowCounts.end() ? std::nullopt : KnownRowCount(counted->second);
+                tooManyRows = rows && *rows > *m_options.maxTableRows;
+                countedRows = rows.value_or(0);
             }
-            // No name is empty: an empty column is the NULL of a table without text columns.
-            if (!tableTaken || column.empty() || !m_options.filter.TakesColumn(table, column))
-                return;
-            SearchedColumn searched;
-            searched.type = {row.FieldText("type_name"), row.FieldText("collation_name"),
-                             NumberOrZero(row.FieldText("numeric_precision")), NumberOrZero(row.FieldText("numeric_scale"))};
-            const auto kind = KindOf(searched.type);
-            if (!kind || !scope.kinds.Has(*kind))
-                return;
-            searched.kind = *kind;
-            const std::size_t index = listing.columns.size();
-            if (m_options.strategy == Strategy::Column || !pieceOfThisTable
-                || listing.work.back().columns.size() == kMaxColumnsPerStatement) {
+            if (tableTaken && !tooManyRows)
+                ++listing.tables;
+            if (tableTaken && !scope.allSchemas && row.FieldText("reached") != "1")
+                listing.notReached.push_back(QuotedName(schema) + "." + QuotedName(table));
+        }
+        // No name is empty: an empty column is the NULL of a table without text columns.
+        if (!tableTaken || column.empty() || !m_options.filter.TakesColumn(table, column))
+            return;
+        SearchedColumn searched;
+        searched.type = {row.FieldText("type_name"), row.FieldText("collation_name"),
+                         NumberOrZero(row.FieldText("numeric_precision")), NumberOrZero(row.FieldText("numeric_scale"))};
+        const auto kind = KindOf(searched.type);
+        if (!kind || !scope.kinds.Has(*kind))
+            return;
+        searched.kind = *kind;
+        // A table left out is named once, if it has a column that would have been searched.
+        if (tooManyRows) {
+            if (!skipTold)
+                listing.skipped.push_back({m_sources[source].label, scope.allSchemas ? schema : "", table, countedRows});
+            skipTold = true;
+            return;
+        }
+        const std::size_t columnIndex = listing.columns.size();
+        ColumnOutcome outcome;
+        outcome.table = table;
+        outcome.column = column;
+        outcome.type = searched.type.name;
+        outcome.source = m_sources[source].label;
+        if (scope.allSchemas) {
+            outcome.schema = schema;
+            searched.target = SchemaProbeTarget(schema, table, column);
+            outcome.columnRef = searched.target.qualified;
+        } else {
+            outcome.columnRef = ComposeColumnRef(table, column);
+            searched.target = ProbeTargetOf(outcome.columnRef);
+        }
+        listing.columns.push_back(std::move(outcome));
+        listing.searched.push_back(std::move(searched));
+        // The outcome of the column and text t is column * texts + t.
+        for (std::size_t text = 0; text < texts; ++text) {
+            // The column strategy: a piece per column, its texts one by one.
+            const bool newPiece = m_options.strategy == Strategy::Column
+                ? text == 0
+                : !pieceOfThisTable || listing.work.back().outcomes.size() == kMaxProbesPerStatement;
+            if (newPiece) {
                 listing.work.push_back({source, {}});
                 pieceOfThisTable = true;
             }
-            listing.work.back().columns.push_back(index);
-            ColumnOutcome outcome;
-            outcome.index = index;
-            outcome.table = table;
-            outcome.column = column;
-            outcome.type = row.FieldText("type_name");
-            outcome.source = m_sources[source].label;
-            if (scope.allSchemas) {
-                outcome.schema = schema;
-                searched.target = SchemaProbeTarget(schema, table, column);
-                outcome.columnRef = searched.target.qualified;
-            } else {
-                outcome.columnRef = ComposeColumnRef(table, column);
-                searched.target = ProbeTargetOf(outcome.columnRef);
-            }
-            listing.columns.push_back(std::move(outcome));
-            listing.searched.push_back(std::move(searched));
-        });
-    query.Close();
+            listing.work.back().outcomes.push_back(columnIndex * texts + text);
+        }
+    });
     if (m_options.comparison.Any())
         CompareAsAsked(query, source, listing);
-    for (std::size_t i = 0; i < listing.columns.size(); ++i) {
-        try {
-            listing.probes.push_back(listing.columns[i].error ? std::nullopt : ProbeOf(listing.searched[i], m_term));
-        } catch (const Error& e) {
-            listing.probes.emplace_back();
-            listing.columns[i].error = e.what();
-        }
-    }
     return listing;
 }
 

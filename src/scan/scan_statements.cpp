@@ -1,6 +1,7 @@
 #include "scan/scan_statements.h"
 
 #include "common/errors.h"
+#include "common/letter_case.h"
 #include "common/quoting.h"
 
 #include <algorithm>
@@ -21,20 +22,34 @@ std::string CutValue(const std::string& valueText, std::size_t width)
     return "substring(" + valueText + ", 1, " + std::to_string(width) + ")";
 }
 
-// "like '%S%'" as the match reads S, the literal as the caller writes it.
-std::string LikeClause(std::string_view searchText, TextMatch match, std::string (*literal)(std::string_view))
+// What follows the column or its value text: "like '%S%'" as the match reads
+// S, "= 'S'" for a whole value, the literal as the caller writes it. A whole
+// value in text or ntext (longText), which SQL Server compares with LIKE
+// alone: "like 'S' escape '!'", S escaped as typed, no wildcard around it.
+std::string Comparison(std::string_view searchText, TextMatch match, bool longText,
+                       std::string (*literal)(std::string_view))
 {
     RequireNoNul(searchText, "The search text");
     if (match == TextMatch::Pattern)
         return "like " + literal("%" + std::string(searchText) + "%");
-    std::string pattern = "%";
+    if (match == TextMatch::Whole && !longText)
+        return "= " + literal(searchText);
+    const std::string around = match == TextMatch::Whole ? "" : "%";
+    std::string pattern = around;
     for (const char c : searchText) {
         if (c == '%' || c == '_' || c == '[' || c == kLikeEscape)
             pattern += kLikeEscape;
         pattern += c;
     }
-    pattern += "%";
+    pattern += around;
     return "like " + literal(pattern) + " escape " + StringLiteral(std::string(1, kLikeEscape));
+}
+
+// Text and ntext, which SQL Server compares with LIKE alone.
+bool IsLongText(const ColumnType& type)
+{
+    const std::string name = AsciiLowered(type.name);
+    return name == "text" || name == "ntext";
 }
 
 // A collation's name as COLLATE takes it, bare: letters, digits and "_" only,
@@ -51,16 +66,17 @@ const std::string& CollationName(const std::string& name)
 
 } // namespace
 
-std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_view searchText, TextMatch match)
+std::string ComposeMatchPredicate(std::string_view qualifiedColumn, std::string_view searchText, TextMatch match,
+                                  bool longText)
 {
     if (match == TextMatch::Pattern)
         return ComposeLikePredicate(qualifiedColumn, searchText);
-    return std::string(qualifiedColumn) + " " + LikeClause(searchText, match, StringLiteral);
+    return std::string(qualifiedColumn) + " " + Comparison(searchText, match, longText, StringLiteral);
 }
 
 SearchTerm::SearchTerm(std::string searchText, TextMatch textMatch)
     : text(std::move(searchText)), match(textMatch), number(ParseExactNumber(text)), guid(CanonicalGuid(text)),
-      guidPiece(guid ? std::nullopt : GuidPiece(text))
+      guidPiece(guid || match == TextMatch::Whole ? std::nullopt : GuidPiece(text))
 {
     RequireNoNul(text, "The search text");
 }
@@ -91,12 +107,12 @@ std::optional<std::string> ComposeKindPredicate(std::string_view qualifiedColumn
     switch (kind) {
     case ColumnKind::Text:
         if (comparison.collation.empty())
-            return ComposeMatchPredicate(column, term.text, term.match);
+            return ComposeMatchPredicate(column, term.text, term.match, IsLongText(type));
         if (!comparison.overNvarchar)
             return column + " collate " + CollationName(comparison.collation) + " "
-                + LikeClause(term.text, term.match, StringLiteral);
+                + Comparison(term.text, term.match, IsLongText(type), StringLiteral);
         return "convert(nvarchar(max), " + column + ") collate " + CollationName(comparison.collation) + " "
-            + LikeClause(term.text, term.match, UnicodeStringLiteral);
+            + Comparison(term.text, term.match, false, UnicodeStringLiteral);
     case ColumnKind::Number: {
         const auto literal = term.number ? NumberLiteral(*term.number, type) : std::nullopt;
         return literal ? std::optional<std::string>(column + " = " + *literal) : std::nullopt;
@@ -108,11 +124,11 @@ std::optional<std::string> ComposeKindPredicate(std::string_view qualifiedColumn
             return "upper(" + ComposeValueText(column, kind) + ") like " + UnicodeStringLiteral("%" + *term.guidPiece + "%");
         return std::nullopt;
     case ColumnKind::Date:
-        return ComposeValueText(column, kind) + " " + LikeClause(term.text, term.match, UnicodeStringLiteral);
+        return ComposeValueText(column, kind) + " " + Comparison(term.text, term.match, false, UnicodeStringLiteral);
     case ColumnKind::Xml:
         return ComposeValueText(column, kind)
             + (comparison.collation.empty() ? "" : " collate " + CollationName(comparison.collation)) + " "
-            + LikeClause(term.text, term.match, UnicodeStringLiteral);
+            + Comparison(term.text, term.match, false, UnicodeStringLiteral);
     }
     return std::nullopt;
 }
@@ -175,6 +191,34 @@ std::string ComposeColumnFiguresStatement(const Probe& probe, TableProbeFigures 
     if (asked.empty())
         throw Error("The figures of a column need a count or a value");
     return "select " + asked + " from " + probe.target.table + " where " + probe.predicate;
+}
+
+std::string MatchingRowsKey(std::size_t position)
+{
+    return "k" + std::to_string(position + 1);
+}
+
+std::string ComposeMatchingRowsStatement(const Probe& probe, const std::vector<std::string>& keyColumns,
+                                         std::size_t rows, std::size_t valueWidth)
+{
+    if (rows == 0 || valueWidth == 0)
+        throw Error("Matching rows need a number of rows and a value width");
+    std::string keys;
+    std::string order;
+    for (std::size_t i = 0; i < keyColumns.size(); ++i) {
+        const std::string key = probe.target.table + "." + QuotedName(keyColumns[i]);
+        keys += key + " as " + MatchingRowsKey(i) + ", ";
+        order += (i == 0 ? "" : ", ") + key;
+    }
+    // ORDER BY is what OFFSET and FETCH need; by the key, the rows come first by key.
+    return "select " + keys + CutValue(probe.valueText, valueWidth) + " as v from " + probe.target.table
+        + " where " + probe.predicate + " order by " + (order.empty() ? "(select null)" : order)
+        + " offset 0 rows fetch next " + std::to_string(rows) + " rows only";
+}
+
+std::string ComposeShowRowsStatement(const Probe& probe)
+{
+    return "select * from " + probe.target.table + " where " + probe.predicate;
 }
 
 } // namespace tabuscan

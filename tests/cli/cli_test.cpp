@@ -274,6 +274,64 @@ TEST(Cli, ErrorsSayWhatToDo)
     fs::remove_all(folder);
 }
 
+// The options of rows, whole values, several texts and big tables refuse
+// what cannot be meant, before any connection, saying what would do.
+TEST(Cli, BadInputToTheOptionsOfTheHitIsToldWithWhatToDo)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tabuscan-texts-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "a folder");
+    std::ofstream(folder / "gap") << "Praha\n\nBrno\n";
+    std::ofstream(folder / "empty");
+    std::ofstream(folder / "windows") << "Praha\r\nBrno\r\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string told;
+    };
+    const std::string gap = (folder / "gap").string(), empty = (folder / "empty").string();
+    const Case cases[] = {
+        {{"--rows", "0", "x"}, "--rows needs a number of rows from 1 to 1000000, not \"0\""},
+        {{"--rows", "abc", "x"}, "--rows needs a number of rows from 1 to 1000000, not \"abc\""},
+        {{"--rows", "1000001", "x"}, "not \"1000001\""},
+        {{"--max-table-rows", "-5", "x"}, "--max-table-rows needs a number of rows from 0 up, not \"-5\""},
+        {{"--texts-from", (folder / "missing").string()},
+         "cannot read the texts file " + (folder / "missing").string() + ": No such file or directory"},
+        {{"--texts-from", (folder / "a folder").string()}, "is a folder, not a file"},
+        {{"--texts-from", gap}, "line 2 of the texts file " + gap + " is empty: each line is one text"},
+        {{"--texts-from", empty}, "the texts file " + empty + " is empty: give one text to search for on each line"},
+        {{"-x", ""}, "-x compares whole values and needs a text that is not empty"},
+        {{"-x", "-e", "a", "-e", ""}, "-x compares whole values and needs a text that is not empty"},
+        {{"-x"}, "TEXT is needed: what to search for (or -e TEXT, --texts-from FILE)"},
+        {{"-e", "a", "b"}, "TEXT goes alone or with -e before it, never both: give each text as -e TEXT"},
+        {{"--texts-from", "-", "--password-file", "-"}, "cannot both read standard input"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"-d", "tabuscan-plain", "-U", "x"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Finished finished = RunToEnd(kCli, arguments, kPasswordInEnvironment);
+        const std::string what = testing::PrintToString(c.arguments);
+        EXPECT_EQ(finished.status, 2) << what;
+        EXPECT_EQ(finished.out, "") << what;
+        EXPECT_TRUE(finished.err.starts_with("tabuscan-cli: ")) << what << finished.err;
+        EXPECT_NE(finished.err.find(c.told), std::string::npos) << what << ": " << c.told << " in:\n" << finished.err;
+    }
+    const Finished czech = RunToEnd(kCli, {"-d", "tabuscan-plain", "-U", "x", "--rows", "0", "x"},
+                                    {{"LANG", "cs_CZ.UTF-8"}, {"LOCPATH", TABUSCAN_TEST_LOCALES}});
+    EXPECT_TRUE(czech.err.starts_with("tabuscan-cli: --rows vyžaduje počet řádků od 1 do 1000000, ne \"0\"\n")) << czech.err;
+
+    // A CR before a line's end is no part of the text (a file written on
+    // Windows); "-" reads standard input, whose last line needs no end.
+    const std::pair<std::string, std::string> sources[] = {{(folder / "windows").string(), ""}, {"-", "Praha\nBrno"}};
+    for (const auto& [from, input] : sources) {
+        const Finished found = RunToEnd(kCli, {"-q", "-d", "tabuscan-test", "-U", test::kLogin, "--texts-from", from,
+                                               "--column", "City"},
+                                        kPasswordInEnvironment, input);
+        EXPECT_EQ(Lines(found.out), (std::vector<std::string>{"Praha\tCustomers.[City]", "Brno\tCustomers.[City]"}))
+            << from << found.err;
+    }
+    fs::remove_all(folder);
+}
+
 TEST(Cli, ListingNoDataSourceSaysWhereTheyComeFrom)
 {
     namespace fs = std::filesystem;

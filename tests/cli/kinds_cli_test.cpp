@@ -6,12 +6,17 @@
 
 #include "child_process.h"
 #include "cli_search.h"
+#include "connection/odbc_query.h"
 #include "output_lines.h"
 #include "test_database.h"
 #include "tsql_server.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace tabuscan {
 namespace {
@@ -177,6 +182,99 @@ TEST(KindsCli, JsonLinesTellTheValueInTheKindsTextForm)
     EXPECT_EQ(nlohmann::json::parse(lines[1])["value"], "0.1000000000");
     EXPECT_EQ(nlohmann::json::parse(lines[2])["value"], "0.1");
     EXPECT_EQ(nlohmann::json::parse(lines[3])["summary"]["matches"], 3);
+}
+
+// A server's table of kinds: the options that reach it, and the connection
+// string that runs a statement there.
+struct KindsServer {
+    std::string name;
+    std::vector<std::string> connect;
+    std::string password;
+    std::string connectionString;
+    std::vector<std::string> numbers4711; // its number columns that hold 4711, as listed in lower case
+};
+
+std::vector<KindsServer> KindsServers()
+{
+    std::vector<KindsServer> servers = {{"MariaDB",
+                                         {"-d", "tabuscan-kinds", "-U", test::kLogin},
+                                         test::kPassword,
+                                         test::ConnectionStringTo("tabuscan-kinds"),
+                                         {"si", "i", "bi", "de", "nu", "fl"}}};
+    if (const auto engine = test::TsqlServerFromEnvironment())
+        servers.push_back({"T-SQL engine",
+                           {"-c", engine->OdbcConnectionString("tabuscan_kinds"), "-U", engine->login},
+                           engine->password,
+                           engine->ConnectionStringTo("tabuscan_kinds"),
+                           {"si", "i", "bi", "de", "nu", "mo", "sm", "fl", "re"}});
+    else
+        std::cerr << "T-SQL engine skipped: no T-SQL test server\n";
+    return servers;
+}
+
+long RowCountOf(const std::string& connectionString, const std::string& statement)
+{
+    OdbcQuery query("ADOQuery1", connectionString);
+    query.ClearStatement();
+    query.AppendStatementLine(statement);
+    query.Open(RowsWanted::All);
+    const long rows = query.RecordCount();
+    query.Close();
+    return rows;
+}
+
+std::string Lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The hit's options over every kind: several texts (-e) in one run, each
+// kind asked for those it can hold; -x takes the whole value as each kind
+// compares it (a number's value, a whole GUID and never a piece, a date's
+// whole text); each match's rows come first by key in the value's text form,
+// and its --select runs and gives its rows alone.
+TEST(KindsCli, SeveralTextsWholeValuesRowsAndSelectTakeEveryKind)
+{
+    const std::string guid = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
+    for (const auto& server : KindsServers()) {
+        // MariaDB has no convert with a style: its dates are left out (docs/drivers.md).
+        const std::string types = server.name == "MariaDB" ? "text,number,guid" : "all";
+        std::map<std::string, std::set<std::string>> expected = {
+            {"4711", {server.numbers4711.begin(), server.numbers4711.end()}},
+            {guid, {"g"}},
+            {"Praha", {"ci", "cs", "vc"}}};
+        if (types == "all")
+            expected["2024-05-17"] = {"d"}; // not the datetime, whose text goes on
+        for (const auto& way : kWays) {
+            std::vector<std::string> arguments = {"-q"};
+            arguments.insert(arguments.end(), server.connect.begin(), server.connect.end());
+            arguments.insert(arguments.end(), {"--types", types, "-x", "--rows", "1", "--select", "--count", "--format",
+                                               "json", "-e", "4711", "-e", guid, "-e", "2024-05-17", "-e", "Praha"});
+            arguments.insert(arguments.end(), way.begin(), way.end());
+            const Finished finished = RunToEnd(kCli, arguments, {{"TABUSCAN_PASSWORD", server.password}});
+            const std::string what = server.name + testing::PrintToString(way);
+            EXPECT_EQ(finished.status, 0) << what << "\n" << finished.err;
+            std::map<std::string, std::set<std::string>> found;
+            for (const auto& line : Lines(finished.out)) {
+                const auto match = nlohmann::json::parse(line);
+                if (match.contains("summary"))
+                    continue;
+                const std::string text = match["text"], column = Lowered(match["column"]);
+                found[text].insert(column);
+                const std::string at = what + " " + text + " " + column;
+                ASSERT_TRUE(match.contains("rows") && match.contains("select")) << at << ": " << line;
+                EXPECT_EQ(RowCountOf(server.connectionString, match["select"]), match["count"].get<long>())
+                    << at << ": " << match["select"];
+                ASSERT_EQ(match["rows"].size(), 1u) << at;
+                const auto& row = match["rows"][0];
+                EXPECT_EQ(row["key"].begin().value(), 1) << at << ": the first row by key";
+                const std::string value = Lowered(row["value"]);
+                EXPECT_TRUE(text == "4711" ? value.starts_with("4711") : value == Lowered(text)) << at << ": " << value;
+            }
+            EXPECT_EQ(found, expected) << what;
+        }
+    }
 }
 
 TEST(KindsCli, BadKindsAndComparisonsAreRefusedSayingWhatIsAccepted)

@@ -3,7 +3,8 @@
 // its own statements and decides in the client which columns hold each text
 // (like_oracle.h); every strategy, --jobs 1 and 3, with and without
 // --all-schemas (and --views), the pattern and -F, text and JSON lines are
-// compared with it and with each other.
+// compared with it and with each other; so are the lines of each text of a
+// run that searches every text at once (-F).
 //
 // TABUSCAN_DIFF_SEED=N runs seed N alone (a failure names its seed);
 // TABUSCAN_DIFF_SEEDS=N runs N random seeds after the fixed ones;
@@ -334,7 +335,8 @@ std::vector<Way> WaysFor(std::size_t textIndex, bool asPattern, bool everyCombin
 struct SeenLine {
     std::string ref;
     bool error;
-    std::string text; // the whole line as the text format writes it
+    std::string text;     // the whole line as the text format writes it, without its text's label
+    std::string searched; // with several texts: the text the line says it is for, as it says it
 };
 
 struct Seen {
@@ -348,30 +350,57 @@ struct Seen {
     {
         std::vector<std::string> texts;
         for (const auto& line : lines)
-            texts.push_back(line.text);
+            texts.push_back(line.searched.empty() ? line.text : line.searched + "\t" + line.text);
         return texts;
     }
 };
 
-std::unique_ptr<ChildProcess> StartCli(const Server& server, const Way& way, const std::string& text)
+// One text as TEXT; several, each as --text=TEXT (a text may begin with "-").
+std::unique_ptr<ChildProcess> StartCli(const Server& server, const Way& way, const std::vector<std::string>& texts)
 {
     std::vector<std::string> arguments = {"-q"};
     arguments.insert(arguments.end(), server.where.begin(), server.where.end());
     const auto options = way.Options();
     arguments.insert(arguments.end(), options.begin(), options.end());
-    arguments.insert(arguments.end(), {"--", text});
+    if (texts.size() == 1)
+        arguments.insert(arguments.end(), {"--", texts.front()});
+    else
+        for (const auto& text : texts)
+            arguments.push_back("--text=" + text);
     return std::make_unique<ChildProcess>(kCli, arguments,
                                           std::map<std::string, std::string>{{"TABUSCAN_PASSWORD", server.password}});
 }
 
-Seen ReadOutput(const Way& way, const Finished& finished)
+// A text as a text line of several names it: the backslash doubled (the
+// texts hold no control character, which it would write as an escape too).
+std::string TextLabel(const std::string& text)
+{
+    std::string label;
+    for (const char c : text)
+        label += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return label;
+}
+
+// severalTexts: each line says which text it is for (a text line begins with
+// it and a tab, a JSON line has "text"), which a line of one text does not.
+Seen ReadOutput(const Way& way, const Finished& finished, bool severalTexts)
 {
     Seen seen{finished.status, {}, finished.err, {}, {}};
     const auto lines = Lines(finished.out);
     if (!way.json) {
-        for (const auto& line : lines) {
+        for (const auto& whole : lines) {
+            std::string line = whole, searched;
+            if (severalTexts) {
+                const auto tab = whole.find('\t');
+                if (tab == std::string::npos) {
+                    seen.problems.push_back("a line that does not say its text: " + whole);
+                    continue;
+                }
+                searched = whole.substr(0, tab);
+                line = whole.substr(tab + 1);
+            }
             const auto marker = line.find(kErrorMarker);
-            seen.lines.push_back({line.substr(0, marker), marker != std::string::npos, line});
+            seen.lines.push_back({line.substr(0, marker), marker != std::string::npos, line, searched});
         }
         return seen;
     }
@@ -401,7 +430,12 @@ Seen ReadOutput(const Way& way, const Finished& finished)
             const bool error = object.contains("error");
             if (!error && object.at("match") != true)
                 seen.problems.push_back("neither a match nor an error: " + lines[i]);
-            seen.lines.push_back({ref, error, error ? ref + kErrorMarker + object.at("error").get<std::string>() : ref});
+            if (object.contains("text") != severalTexts)
+                seen.problems.push_back(std::string(severalTexts ? "no \"text\" among several texts: "
+                                                                 : "\"text\" with one text: ")
+                                        + lines[i]);
+            seen.lines.push_back({ref, error, error ? ref + kErrorMarker + object.at("error").get<std::string>() : ref,
+                                  object.value("text", "")});
         } catch (const std::exception& e) {
             seen.problems.push_back("a line without its fields: " + lines[i] + " (" + e.what() + ")");
         }
@@ -437,6 +471,10 @@ public:
 
     // What differs between the run and the oracle, one line each; none when they agree.
     std::vector<std::string> Differences(const Seen& seen, const std::vector<std::string>& formProblems) const;
+    // Of those, what the lines alone differ in: each column's, and their order.
+    std::vector<std::string> LineDifferences(const Seen& seen) const;
+    // Of those, what standard error and the exit status differ in.
+    std::vector<std::string> EndDifferences(const Seen& seen) const;
 
 private:
     std::string Key(const std::string& ref) const
@@ -551,8 +589,22 @@ void Comparison::CompareErr(const Seen& seen, std::vector<std::string>& differen
 std::vector<std::string> Comparison::Differences(const Seen& seen, const std::vector<std::string>& formProblems) const
 {
     std::vector<std::string> differences = formProblems;
+    for (const auto& part : {LineDifferences(seen), EndDifferences(seen)})
+        differences.insert(differences.end(), part.begin(), part.end());
+    return differences;
+}
+
+std::vector<std::string> Comparison::LineDifferences(const Seen& seen) const
+{
+    std::vector<std::string> differences;
     CompareLines(seen, differences);
     CompareOrder(seen, differences);
+    return differences;
+}
+
+std::vector<std::string> Comparison::EndDifferences(const Seen& seen) const
+{
+    std::vector<std::string> differences;
     CompareErr(seen, differences);
     const std::size_t errors = static_cast<std::size_t>(
         std::count_if(seen.lines.begin(), seen.lines.end(), [](const SeenLine& line) { return line.error; }));
@@ -629,13 +681,14 @@ Oracle MakeDatabase(const Server& server, const DatabaseModel& model)
 }
 
 struct CliRun {
-    std::size_t text; // of the model's texts
+    std::optional<std::size_t> text; // of the model's texts; none: all of them in one run
     Way way;
     Seen seen;
 };
 
-// Every text searched every way, a few runs at once: a run on the T-SQL
-// engine waits mostly for its catalog statement.
+// Every text searched every way, then every text at once each way with -F
+// (which every text can be searched by), a few runs at once: a run on the
+// T-SQL engine waits mostly for its catalog statement.
 std::vector<CliRun> SearchEveryWay(const Server& server, const DatabaseModel& model)
 {
     std::vector<CliRun> runs;
@@ -645,15 +698,55 @@ std::vector<CliRun> SearchEveryWay(const Server& server, const DatabaseModel& mo
         for (const Way& way : WaysFor(t, asPattern, everyCombination))
             runs.push_back({t, way, {}});
     }
+    for (const Way& way : WaysFor(0, false, false))
+        runs.push_back({std::nullopt, way, {}});
     constexpr std::size_t kAtOnce = 4;
     for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
         std::vector<std::unique_ptr<ChildProcess>> started;
-        for (std::size_t r = first; r < std::min(first + kAtOnce, runs.size()); ++r)
-            started.push_back(StartCli(server, runs[r].way, model.texts[runs[r].text]));
+        for (std::size_t r = first; r < std::min(first + kAtOnce, runs.size()); ++r) {
+            const auto& text = runs[r].text;
+            started.push_back(StartCli(server, runs[r].way, text ? std::vector{model.texts[*text]} : model.texts));
+        }
         for (std::size_t r = first; r < first + started.size(); ++r)
-            runs[r].seen = ReadOutput(runs[r].way, started[r - first]->Wait());
+            runs[r].seen = ReadOutput(runs[r].way, started[r - first]->Wait(), !runs[r].text);
     }
     return runs;
+}
+
+std::size_t MatchesExpected(const Expectation& expectation)
+{
+    return static_cast<std::size_t>(std::count_if(expectation.lines.begin(), expectation.lines.end(),
+                                                  [](const ExpectedLine& line) { return line.expect == Expect::Match; }));
+}
+
+// A run of every text at once: each text's lines held to the oracle as a
+// run of that text alone would be, the exit status, standard error and the
+// summary to them all; the number of matching lines the oracle expected.
+std::size_t CompareSeveralTexts(const Oracle& oracle, const CliRun& run, std::vector<std::string>& differences)
+{
+    const auto& texts = oracle.model.texts;
+    const Way& way = run.way;
+    std::vector<Expectation> expectations;
+    for (const auto& text : texts)
+        expectations.push_back(oracle.Expected(ContainsLiterally(Utf32(text)), way.allSchemas, way.views));
+    // The tables, columns and tables not reached are those of the scope, the same for every text.
+    differences = FormProblems(run.seen, expectations.front());
+    const auto end = Comparison(oracle, expectations.front(), way).EndDifferences(run.seen);
+    differences.insert(differences.end(), end.begin(), end.end());
+    std::size_t expectedLines = 0, linesOfATextSearched = 0;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string label = way.json ? texts[t] : TextLabel(texts[t]);
+        Seen ofText;
+        std::copy_if(run.seen.lines.begin(), run.seen.lines.end(), std::back_inserter(ofText.lines),
+                     [&](const SeenLine& line) { return line.searched == label; });
+        linesOfATextSearched += ofText.lines.size();
+        expectedLines += MatchesExpected(expectations[t]);
+        for (const auto& difference : Comparison(oracle, expectations[t], way).LineDifferences(ofText))
+            differences.push_back("text \"" + texts[t] + "\": " + difference);
+    }
+    if (linesOfATextSearched != run.seen.lines.size())
+        differences.push_back("lines that name no text searched");
+    return expectedLines;
 }
 
 // Holds each run to the oracle, and to the first run of the same text, -F and
@@ -664,22 +757,26 @@ std::size_t CompareEveryRun(const Oracle& oracle, const std::vector<CliRun>& run
     std::size_t expectedLines = 0;
     std::map<std::tuple<std::size_t, bool, bool, bool>, const CliRun*> firstOfItsKind;
     for (const CliRun& run : runs) {
-        const std::u32string text = Utf32(model.texts[run.text]);
         const Way& way = run.way;
-        const Expectation expectation =
-            oracle.Expected(way.fixed ? ContainsLiterally(text) : *ParseLikePattern(U"%" + text + U"%", model.dialect),
-                            way.allSchemas, way.views);
-        expectedLines +=
-            static_cast<std::size_t>(std::count_if(expectation.lines.begin(), expectation.lines.end(),
-                                                   [](const ExpectedLine& line) { return line.expect == Expect::Match; }));
-        const std::string what =
-            replay + ", text \"" + model.texts[run.text] + "\", " + testing::PrintToString(way.Options());
-        const auto [earlier, first] = firstOfItsKind.try_emplace({run.text, way.fixed, way.allSchemas, way.views}, &run);
-        if (!first && earlier->second->seen.Texts() != run.seen.Texts())
-            ADD_FAILURE() << what << ": other lines than " << testing::PrintToString(earlier->second->way.Options())
-                          << LinesApart(run.seen.Texts(), earlier->second->seen.Texts());
-        const auto differences =
-            Comparison(oracle, expectation, way).Differences(run.seen, FormProblems(run.seen, expectation));
+        const std::string what = replay
+            + (run.text ? ", text \"" + model.texts[*run.text] + "\", " : ", every text at once, ")
+            + testing::PrintToString(way.Options());
+        std::vector<std::string> differences;
+        if (!run.text) {
+            expectedLines += CompareSeveralTexts(oracle, run, differences);
+        } else {
+            const std::u32string text = Utf32(model.texts[*run.text]);
+            const Expectation expectation = oracle.Expected(
+                way.fixed ? ContainsLiterally(text) : *ParseLikePattern(U"%" + text + U"%", model.dialect),
+                way.allSchemas, way.views);
+            expectedLines += MatchesExpected(expectation);
+            const auto [earlier, first] =
+                firstOfItsKind.try_emplace({*run.text, way.fixed, way.allSchemas, way.views}, &run);
+            if (!first && earlier->second->seen.Texts() != run.seen.Texts())
+                ADD_FAILURE() << what << ": other lines than " << testing::PrintToString(earlier->second->way.Options())
+                              << LinesApart(run.seen.Texts(), earlier->second->seen.Texts());
+            differences = Comparison(oracle, expectation, way).Differences(run.seen, FormProblems(run.seen, expectation));
+        }
         if (differences.empty())
             continue;
         std::string told;

@@ -9,6 +9,7 @@
 
 #include <sanitizer/common_interface_defs.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -112,5 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!options.trustedConnection || (options.login.empty() && !options.passwordFile),
             "-E comes with neither a login nor a password file");
     Require(!(options.scope.kinds == tabuscan::KindSet{}), "a search takes some kind of column");
+    Require(options.rows.count <= 1000000, "--rows is within bounds");
+    Require(!options.maxTableRows || *options.maxTableRows >= 0, "--max-table-rows is not negative");
+    Require(options.listDataSources || !options.texts.empty() || options.textsFile, "a search has a text");
+    Require(!options.wholeValue || std::find(options.texts.begin(), options.texts.end(), "") == options.texts.end(),
+            "-x has no empty text");
     return 0;
 }

@@ -188,21 +188,26 @@ void CheckWindowProbeOfColumn(const std::string& table, const std::string& colum
 }
 
 // The predicate's literal and escape clause: the text as typed, each of
-// % _ [ ! marked by "!", between "%"; or the window's, the text as it is.
-std::vector<Expected> Predicate(const std::vector<Expected>& column, const std::string& text, TextMatch match)
+// % _ [ ! marked by "!", between "%" (none around a whole ntext value); or the
+// window's, the text as it is; or a whole value's "=".
+std::vector<Expected> Predicate(const std::vector<Expected>& column, const std::string& text, TextMatch match,
+                                bool ntext)
 {
     if (match == TextMatch::Pattern)
         return Joined({column, {Keyword("like"), StringOf("%" + text + "%")}});
-    std::string pattern = "%";
+    if (match == TextMatch::Whole && !ntext)
+        return Joined({column, {SymbolOf("="), StringOf(text)}});
+    const std::string around = match == TextMatch::Whole ? "" : "%";
+    std::string pattern = around;
     for (const char c : text)
         pattern += std::string_view("%_[!").find(c) == std::string_view::npos ? std::string(1, c) : std::string("!") + c;
-    return Joined({column, {Keyword("like"), StringOf(pattern + "%"), Keyword("escape"), StringOf("!")}});
+    return Joined({column, {Keyword("like"), StringOf(pattern + around), Keyword("escape"), StringOf("!")}});
 }
 
-// The probe of a text column: the statements below are those of text.
-Probe TextProbe(const ProbeTarget& target, const std::string& text, TextMatch match)
+// The probe of a text column of the type: the statements below are those of text.
+Probe TextProbe(const ProbeTarget& target, const std::string& text, TextMatch match, const char* type = "varchar")
 {
-    return *ProbeOf({target, {"varchar", "Latin1_General_CI_AS"}, ColumnKind::Text, {}}, SearchTerm(text, match));
+    return *ProbeOf({target, {type, "Latin1_General_CI_AS"}, ColumnKind::Text, {}}, SearchTerm(text, match));
 }
 
 // The command line's statements over [schema].[table].[column] names.
@@ -220,16 +225,23 @@ void CheckSchemaStatements(const std::string& schema, const std::string& table, 
     RequireTokens(target.qualified, qualified, "SchemaProbeTarget names schema, table and column");
     RequireTokens(target.table, NameChain({schema, table}), "SchemaProbeTarget names schema and table");
 
-    const TextMatch match = choices & 1 ? TextMatch::Literal : TextMatch::Pattern;
+    const TextMatch match = choices & 0x80 ? TextMatch::Whole : choices & 1 ? TextMatch::Literal : TextMatch::Pattern;
+    const bool ntext = (choices & 0x40) != 0;
+    const char* const type = ntext ? "ntext" : "nvarchar";
     if (HoldsNul(text)) {
-        Require(Refuses([&] { TextProbe(target, text, match); }), "the probe refuses a NUL", {text});
+        Require(Refuses([&] { TextProbe(target, text, match, type); }), "the probe refuses a NUL", {text});
         return;
     }
-    RequireTokens(ComposeColumnProbeStatement(TextProbe(target, text, match)),
-                  Joined({{Keyword("select")}, qualified, from, {Keyword("where")}, Predicate(qualified, text, match)}),
+    const Probe probe = TextProbe(target, text, match, type);
+    const auto predicate = [&](const std::vector<Expected>& column) { return Predicate(column, text, match, ntext); };
+    RequireTokens(ComposeColumnProbeStatement(probe),
+                  Joined({{Keyword("select")}, qualified, from, {Keyword("where")}, predicate(qualified)}),
                   "the column probe is select R from T where R like 'S'");
+    RequireTokens(ComposeShowRowsStatement(probe),
+                  Joined({{Keyword("select"), SymbolOf("*")}, from, {Keyword("where")}, predicate(qualified)}),
+                  "the statement that shows the rows holds the probe's predicate");
 
-    const TableProbeFigures figures{(choices & 2) != 0, choices & 4 ? std::size_t{1} + (choices >> 3) * 100u : 0};
+    const TableProbeFigures figures{(choices & 2) != 0, choices & 4 ? std::size_t{1} + ((choices >> 3) & 7) * 100u : 0};
     if (figures.count || figures.valueWidth > 0) {
         std::vector<Expected> asked;
         if (figures.count)
@@ -241,8 +253,8 @@ void CheckSchemaStatements(const std::string& schema, const std::string& table, 
                             qualified,
                             {SymbolOf(","), NumberOf("1"), SymbolOf(","), NumberOf(std::to_string(figures.valueWidth)),
                              SymbolOf(")"), SymbolOf(")"), Keyword("as"), Keyword("v")}});
-        RequireTokens(ComposeColumnFiguresStatement(TextProbe(target, text, match), figures),
-                      Joined({{Keyword("select")}, asked, from, {Keyword("where")}, Predicate(qualified, text, match)}),
+        RequireTokens(ComposeColumnFiguresStatement(probe, figures),
+                      Joined({{Keyword("select")}, asked, from, {Keyword("where")}, predicate(qualified)}),
                       "the figures statement counts and cuts the column it was made for");
     }
 
@@ -251,7 +263,7 @@ void CheckSchemaStatements(const std::string& schema, const std::string& table, 
     const std::vector<std::vector<Expected>> columns = {qualified, NameChain({schema, table, column2})};
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const auto when =
-            Joined({{Keyword("case"), Keyword("when")}, Predicate(columns[i], text, match), {Keyword("then")}});
+            Joined({{Keyword("case"), Keyword("when")}, predicate(columns[i]), {Keyword("then")}});
         const std::string position = std::to_string(i + 1);
         selected = Joined({selected,
                            i == 0 ? std::vector<Expected>{} : std::vector<Expected>{SymbolOf(",")},
@@ -269,7 +281,7 @@ void CheckSchemaStatements(const std::string& schema, const std::string& table, 
                  {SymbolOf(","), NumberOf("1"), SymbolOf(","), NumberOf(std::to_string(figures.valueWidth)), SymbolOf(")"),
                   Keyword("else"), StringOf(""), Keyword("end"), SymbolOf(")"), Keyword("as"), Keyword("v" + position)}});
     }
-    RequireTokens(ComposeTableProbeStatement({TextProbe(target, text, match), TextProbe(second, text, match)}, figures),
+    RequireTokens(ComposeTableProbeStatement({probe, TextProbe(second, text, match, type)}, figures),
                   Joined({{Keyword("select")}, selected, from}), "the table statement asks of each column it was made for");
 }
 

@@ -291,7 +291,8 @@ TEST(KindPredicates, EachKindComparesAsItsValuesAre)
     const ColumnType text{"nvarchar", "SQL_Latin1_General_CP1_CI_AS"};
     const ColumnType varcharColumn{"varchar", "SQL_Latin1_General_CP1_CI_AS"};
     struct Row { ColumnKind kind; ColumnType type; const char* text; TextMatch match; TextComparison comparison; const char* predicate; };
-    const auto P = TextMatch::Pattern, L = TextMatch::Literal;
+    const auto P = TextMatch::Pattern, L = TextMatch::Literal, W = TextMatch::Whole;
+    const ColumnType ntext{"ntext", "SQL_Latin1_General_CP1_CI_AS"};
     const auto K = ColumnKind::Number, G = ColumnKind::Guid, D = ColumnKind::Date, X = ColumnKind::Xml, T = ColumnKind::Text;
     const Row rows[] = {
         {T, text, "Praha", P, {}, "[dbo].[T].[c] like '%Praha%'"},
@@ -324,6 +325,22 @@ TEST(KindPredicates, EachKindComparesAsItsValuesAre)
         {X, {"xml", ""}, "it's", L, {}, "convert(nvarchar(max), [dbo].[T].[c]) like N'%it''s%' escape '!'"},
         {X, {"xml", ""}, "praha", P, {"Latin1_General_100_CS_AS", true},
          "convert(nvarchar(max), [dbo].[T].[c]) collate Latin1_General_100_CS_AS like N'%praha%'"},
+        // The whole value (-x): "=" on the value's text, never LIKE, under the comparison asked.
+        {T, varcharColumn, "Praha", W, {"SQL_Latin1_General_CP1_CS_AS", false},
+         "[dbo].[T].[c] collate SQL_Latin1_General_CP1_CS_AS = 'Praha'"},
+        {T, text, "Kůň", W, {"Latin1_General_100_CI_AI", true},
+         "convert(nvarchar(max), [dbo].[T].[c]) collate Latin1_General_100_CI_AI = N'Kůň'"},
+        {T, ntext, "5%", W, {"SQL_Latin1_General_CP1_CS_AS", false},
+         "[dbo].[T].[c] collate SQL_Latin1_General_CP1_CS_AS like '5!%' escape '!'"}, // LIKE alone for ntext
+        {T, ntext, "5%", W, {"Latin1_General_CS_AS", true},
+         "convert(nvarchar(max), [dbo].[T].[c]) collate Latin1_General_CS_AS = N'5%'"}, // no longer ntext
+        {K, {"int", ""}, "4711", W, {}, "[dbo].[T].[c] = 4711"},
+        {G, {"uniqueidentifier", ""}, "6F9619FF8B86D011B42D00C04FC964FF", W, {},
+         "[dbo].[T].[c] = '6F9619FF-8B86-D011-B42D-00C04FC964FF'"},
+        {G, {"uniqueidentifier", ""}, "8b86-d011", W, {}, "(none)"}, // a piece is never a whole GUID
+        {D, {"date", ""}, "2024-05-17", W, {}, "convert(nvarchar(33), [dbo].[T].[c], 126) = N'2024-05-17'"},
+        {X, {"xml", ""}, "<a>b</a>", W, {"Latin1_General_CS_AS", true},
+         "convert(nvarchar(max), [dbo].[T].[c]) collate Latin1_General_CS_AS = N'<a>b</a>'"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(Told(ComposeKindPredicate(c, r.kind, r.type, SearchTerm(r.text, r.match), r.comparison)), r.predicate)

@@ -105,6 +105,7 @@ public:
     {
         failedSources.push_back(source + ": " + message);
     }
+    void TablesSkipped(const std::vector<SkippedTable>&) override {}
 
     std::function<void(const ColumnOutcome&)> onColumn;
     std::vector<ColumnOutcome> told;
@@ -129,7 +130,7 @@ TEST(Scan, ATableStatementNamesAtMostAHundredColumns)
     for (const int jobs : {1, 3}) {
         Recorded recorded;
         Scan scan([&] { return std::make_unique<RecordingQuery>("tabuscan-plain", recorded); },
-                  ScanOptions{"needle", Strategy::Table, jobs, true});
+                  ScanOptions{{"needle"}, Strategy::Table, jobs, true});
         Outcomes outcomes;
         const ScanSummary summary = scan.Run(outcomes);
 
@@ -165,7 +166,7 @@ TEST(Scan, TheConnectionsServeEveryDatabaseAtOnceHoldingOneConnectionEach)
         // Searched alone, each database tells these.
         std::vector<std::string> expected;
         for (const auto& dataSource : {first, second}) {
-            Scan alone(QueriesOf(dataSource), ScanOptions{"e", strategy, 1, true});
+            Scan alone(QueriesOf(dataSource), ScanOptions{{"e"}, strategy, 1, true});
             Outcomes outcomes;
             alone.Run(outcomes);
             for (const auto& line : Told(outcomes))
@@ -195,7 +196,7 @@ TEST(Scan, TheConnectionsServeEveryDatabaseAtOnceHoldingOneConnectionEach)
         for (const auto& dataSource : {first, std::string("tabuscan-nosuch"), second})
             sources.push_back({[&recorded, dataSource] { return std::make_unique<RecordingQuery>(dataSource, recorded); },
                                dataSource});
-        Scan scan(std::move(sources), ScanOptions{"e", strategy, 2, true});
+        Scan scan(std::move(sources), ScanOptions{{"e"}, strategy, 2, true});
         Outcomes outcomes;
         const ScanSummary summary = scan.Run(outcomes);
 
@@ -209,7 +210,7 @@ TEST(Scan, TheConnectionsServeEveryDatabaseAtOnceHoldingOneConnectionEach)
         EXPECT_EQ(summary.columns, expected.size());
     }
     // A scan of one database fails with its listing.
-    Scan alone(QueriesOf("tabuscan-nosuch"), ScanOptions{"e"});
+    Scan alone(QueriesOf("tabuscan-nosuch"), ScanOptions{{"e"}});
     Outcomes outcomes;
     EXPECT_THROW(alone.Run(outcomes), Error);
 }
@@ -230,7 +231,7 @@ TEST(Scan, AConnectionStaysWithItsDatabaseWhileThatHasWorkLeft)
                            std::to_string(sources.size()) + dataSource});
     const std::size_t databases = sources.size();
     const int jobs = 2;
-    Scan scan(std::move(sources), ScanOptions{"e", Strategy::Column, jobs, true});
+    Scan scan(std::move(sources), ScanOptions{{"e"}, Strategy::Column, jobs, true});
     Outcomes outcomes;
     const ScanSummary summary = scan.Run(outcomes);
     EXPECT_EQ(outcomes.told.size(), summary.columns);
@@ -249,7 +250,7 @@ TEST(Scan, AnInterruptBetweenTwoStatementsEndsTheScanAsInterrupted)
         int jobs;
     };
     for (const Way way : {Way{Strategy::Column, 1}, Way{Strategy::Table, 1}, Way{Strategy::Column, 3}}) {
-        Scan scan(QueriesOf(test::kFixtureSource), ScanOptions{"e", way.strategy, way.jobs, true});
+        Scan scan(QueriesOf(test::kFixtureSource), ScanOptions{{"e"}, way.strategy, way.jobs, true});
         Outcomes outcomes;
         // Told between the statement of a column and the next one.
         outcomes.onColumn = [&](const ColumnOutcome&) { scan.Interrupt(); };
@@ -297,7 +298,7 @@ TEST(Scan, InterruptsAtRandomMomentsEndTheWorkAndNothingElse)
     }
     for (int round = 0; round < 12; ++round) {
         const Strategy strategy = round % 2 ? Strategy::Table : Strategy::Column;
-        Scan scan(QueriesOf(test::kFixtureSource), ScanOptions{"e", strategy, 1 + round % 3, round % 4 != 3});
+        Scan scan(QueriesOf(test::kFixtureSource), ScanOptions{{"e"}, strategy, 1 + round % 3, round % 4 != 3});
         Outcomes outcomes;
         std::jthread interrupter([&, delay = randomDelay(60)] {
             std::this_thread::sleep_for(delay);
